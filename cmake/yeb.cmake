@@ -1,0 +1,21 @@
+# Common compile settings and helpers for every target of the project.
+add_library(yeb_options INTERFACE)
+target_compile_options(yeb_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(YEB_WERROR)
+  target_compile_options(yeb_options INTERFACE -Werror)
+endif()
+if(YEB_SANITIZE)
+  target_compile_options(yeb_options INTERFACE -fsanitize=${YEB_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(yeb_options INTERFACE -fsanitize=${YEB_SANITIZE})
+endif()
+target_include_directories(yeb_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# yeb_add_test(name SOURCES ... [LIBS ...]): one gtest binary of a module.
+function(yeb_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE yeb_options ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "YEB_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;YEB_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,17 @@
+// The library's two housekeeping exports.
+#include "platform/exports/registry.hpp"
+#include "shared/build_info.hpp"
+
+namespace yeb::fis {
+namespace {
+
+// Nothing is registered: the library offers no COM class.
+void DllRegisterServer() {}
+
+void CHECKINGVERSIONS() { shared::check_versions(); }
+
+}  // namespace
+}  // namespace yeb::fis
+
+YEB_EXPORT_PLAIN("YEB_FIS", "YEB_FIS:DllRegisterServer", "", yeb::fis::DllRegisterServer)
+YEB_EXPORT("YEB_FIS", "YEB_FIS:CHECKINGVERSIONS@F", yeb::fis::CHECKINGVERSIONS)

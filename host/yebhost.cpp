@@ -1,0 +1,140 @@
+// yebhost: plays the ERP's host program. It loads libyeb_proc and libyeb_fis, hands the
+// module its command line, and calls exported procedures by their decorated names.
+//
+//   yebhost --list
+//   yebhost [--db SOURCE] [START PARAMETERS] [call NAME [ARG...]]...
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/exports/call.hpp"
+#include "platform/rt/command_line.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using yeb::exports::ExportTable;
+
+struct Library {
+    const char* name;
+    const char* file;
+    const char* symbol;
+    ExportTable table;
+};
+
+fs::path library_dir() {
+    if (const char* d = std::getenv("YEB_LIB_DIR"); d != nullptr && *d != '\0') return d;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "lib";
+    return exe.parent_path().parent_path() / "lib";
+}
+
+int usage() {
+    std::cerr << "usage: yebhost --list\n"
+                 "       yebhost [--db SOURCE] [baza=... operator=... haslo=...] "
+                 "[call NAME [ARG...]]...\n"
+                 "  ARG is text converted by the parameter codes of NAME; ~ omits an optional\n"
+                 "  argument and '' is an empty text.\n";
+    return 2;
+}
+
+struct Call {
+    std::string name;
+    std::vector<std::string> args;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> start_params;
+    std::vector<Call> calls;
+    std::string db_source;
+    bool list = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (!calls.empty() && a != "call") {
+            calls.back().args.push_back(a);
+        } else if (a == "call") {
+            if (i + 1 >= argc) return usage();
+            calls.push_back(Call{argv[++i], {}});
+        } else if (a == "--list") {
+            list = true;
+        } else if (a == "--db") {
+            if (i + 1 >= argc) return usage();
+            db_source = argv[++i];
+        } else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else if (a.find('=') != std::string::npos || a.rfind('/', 0) == 0) {
+            start_params.push_back(a);
+        } else {
+            std::cerr << "yebhost: unknown argument \"" << a << "\"\n";
+            return usage();
+        }
+    }
+
+    Library libs[] = {{"YEB_PROC", "libyeb_proc.so", "yeb_proc_exports", {}},
+                      {"YEB_FIS", "libyeb_fis.so", "yeb_fis_exports", {}}};
+    const fs::path dir = library_dir();
+    for (auto& l : libs) {
+        std::string err;
+        auto t = ExportTable::load((dir / l.file).string(), l.symbol, &err);
+        if (!t) {
+            std::cerr << "yebhost: " << err << "\n";
+            return 1;
+        }
+        l.table = *t;
+    }
+
+    if (list) {
+        for (const auto& l : libs)
+            for (const auto& e : l.table.entries()) std::cout << l.name << '\t' << e.name << '\n';
+        return 0;
+    }
+
+    // Every call is checked before the first is made: a typo must not leave half a run.
+    std::vector<const yeb_export*> bound;
+    for (const auto& c : calls) {
+        const yeb_export* e = nullptr;
+        for (const auto& l : libs)
+            if ((e = l.table.find(c.name)) != nullptr) break;
+        if (e == nullptr) {
+            std::cerr << "yebhost: no export named \"" << c.name << "\"\n";
+            return 2;
+        }
+        std::string err;
+        auto specs = yeb::exports::parse_codes(e->params, &err);
+        if (!specs || specs->size() != c.args.size()) {
+            std::cerr << "yebhost: " << c.name << " takes " << (specs ? specs->size() : 0)
+                      << " argument(s), " << c.args.size() << " given\n";
+            return 2;
+        }
+        bound.push_back(e);
+    }
+
+    yeb::rt::set_command_line(start_params);
+    if (!db_source.empty()) {
+        std::cerr << "yebhost: --db needs the database layer, which this build does not have\n";
+        return 2;
+    }
+
+    int rc = 0;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        auto r = yeb::exports::call_with_text(*bound[k], calls[k].args);
+        if (!r.made) {
+            std::cerr << "yebhost: " << r.error << "\n";
+            return 2;
+        }
+        std::cout << calls[k].name << " -> " << r.result << '\n';
+        for (const auto& [idx, v] : r.refs) std::cout << "  [" << idx << "] = " << v << '\n';
+        if (r.status != YEB_CALL_OK) rc = 1;
+    }
+    std::cout.flush();
+    return rc;
+}

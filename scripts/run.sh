@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The main job: set up, build in Release, and run the host on the embedded database.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DYEB_BENCH=OFF
+host=build-release/host/yebhost
+
+echo "== export tables"
+"$host" --list
+echo "== housekeeping calls"
+"$host" call 'YEB_PROC:DllRegisterServer' call 'YEB_PROC:CHECKINGVERSIONS@F' \
+        call 'YEB_FIS:DllRegisterServer' call 'YEB_FIS:CHECKINGVERSIONS@F'

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Set up, then build and run every test: a Release build and an ASan/UBSan build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+run_tests() {
+  local dir="$1"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+}
+
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release
+run_tests build-release
+
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYEB_SANITIZE=address,undefined -DYEB_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+
+echo "test: all tests passed"
