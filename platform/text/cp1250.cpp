@@ -1,0 +1,78 @@
+#include "platform/text/cp1250.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/text/utf8.hpp"
+
+namespace yeb::text {
+namespace {
+
+// Bytes 0x80..0xFF.
+constexpr std::array<char16_t, 128> kUpper = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+using Reverse = std::array<std::pair<char16_t, unsigned char>, 128>;
+
+const Reverse& reverse_table() {
+    static const Reverse table = [] {
+        Reverse r{};
+        for (std::size_t i = 0; i < kUpper.size(); ++i)
+            r[i] = {kUpper[i], static_cast<unsigned char>(0x80 + i)};
+        std::sort(r.begin(), r.end());
+        return r;
+    }();
+    return table;
+}
+
+}  // namespace
+
+char32_t cp1250_char(unsigned char b) { return b < 0x80 ? b : kUpper[b - 0x80]; }
+
+int cp1250_byte(char32_t c) {
+    if (c < 0x80) return static_cast<int>(c);
+    if (c > 0xFFFF) return -1;
+    const auto& r = reverse_table();
+    const auto key = static_cast<char16_t>(c);
+    auto it = std::lower_bound(r.begin(), r.end(), key,
+                               [](const auto& e, char16_t k) { return e.first < k; });
+    return it != r.end() && it->first == key ? it->second : -1;
+}
+
+std::string cp1250_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (char ch : bytes) append_char(out, cp1250_char(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+std::optional<std::string> utf8_to_cp1250(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        // A malformed byte reads as U+FFFD, which the code page lacks: refused too.
+        const int b = cp1250_byte(next_char(text, pos));
+        if (b < 0) return std::nullopt;
+        out.push_back(static_cast<char>(b));
+    }
+    return out;
+}
+
+}  // namespace yeb::text

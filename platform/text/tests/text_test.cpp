@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/text/cp1250.hpp"
+#include "platform/text/polish.hpp"
+#include "platform/text/utf8.hpp"
+
+using namespace yeb::text;
+
+namespace {
+
+const std::string kPolishUpper = "ĄĆĘŁŃÓŚŹŻ";
+const std::string kPolishLower = "ąćęłńóśźż";
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+}  // namespace
+
+TEST(Utf8, CountsAndOffsetsInCharacters) {
+    EXPECT_EQ(char_count("zażółć"), 6u);
+    EXPECT_EQ(byte_offset("zażółć", 3), 4u);  // "zaż" takes 4 bytes
+    EXPECT_EQ(byte_offset("ab", 9), 2u);
+    // A stray continuation byte and a cut sequence each count as one replacement.
+    std::string bad = "a\x80" "b\xC5";
+    std::size_t pos = 0;
+    std::u32string got;
+    while (pos < bad.size()) got.push_back(next_char(bad, pos));
+    EXPECT_EQ(got, (std::u32string{U'a', kReplacementChar, U'b', kReplacementChar}));
+}
+
+TEST(Cp1250, EveryByteRoundTrips) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+    const std::string utf8 = cp1250_to_utf8(all);
+    auto back = utf8_to_cp1250(utf8);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, all);
+}
+
+TEST(Cp1250, PolishLettersHaveTheirBytes) {
+    auto up = utf8_to_cp1250(kPolishUpper);
+    auto low = utf8_to_cp1250(kPolishLower);
+    ASSERT_TRUE(up && low);
+    EXPECT_EQ(*up, "\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF");
+    EXPECT_EQ(*low, "\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF");
+    EXPECT_EQ(cp1250_to_utf8(*up + *low), kPolishUpper + kPolishLower);
+}
+
+TEST(Cp1250, RefusesWhatItCannotEncode) {
+    EXPECT_FALSE(utf8_to_cp1250("cena 5 ¥").has_value());  // yen sign: not in the page
+    EXPECT_FALSE(utf8_to_cp1250("Ω").has_value());
+    EXPECT_FALSE(utf8_to_cp1250("a\xFF").has_value());    // not UTF-8
+    EXPECT_EQ(cp1250_byte(U'€'), 0x80);
+    EXPECT_EQ(cp1250_byte(U'ÿ'), -1);
+}
+
+TEST(PolishCase, RuntimePairsOnly) {
+    EXPECT_EQ(upper(kPolishLower), kPolishUpper);
+    EXPECT_EQ(lower(kPolishUpper), kPolishLower);
+    EXPECT_EQ(upper("zażółć gęślą jaźń 12"), "ZAŻÓŁĆ GĘŚLĄ JAŹŃ 12");
+    EXPECT_EQ(upper("áâäăčçďđéëěíîĺľňôöőŕřšşťţúüůűýž"), "ÁÂÄĂČÇĎĐÉËĚÍÎĹĽŇÔÖŐŔŘŠŞŤŢÚÜŮŰÝŽ");
+    // Outside the runtime's pairs nothing changes.
+    EXPECT_EQ(upper("ßÿжµ"), "ßÿжµ");
+    EXPECT_EQ(lower("ЖŸ"), "ЖŸ");
+}
+
+TEST(PolishOrder, SequenceCoversEveryByteOnce) {
+    std::set<unsigned> ranks;
+    for (int b = 1; b < 256; ++b) ranks.insert(collation_rank(cp1250_char(static_cast<unsigned char>(b))));
+    EXPECT_EQ(ranks.size(), 255u);
+    EXPECT_EQ(*ranks.begin(), 1u);
+    EXPECT_EQ(*ranks.rbegin(), 255u);
+}
+
+TEST(PolishOrder, LettersSortThePolishWay) {
+    std::vector<std::string> words = {"żaba", "zebra", "źrebię", "łódź", "lampa", "Łukasz",
+                                      "ćma",  "cena",  "ąb",     "az",   "Ala",   "óśmy",
+                                      "osa",  "ser",   "śruba",  "tak",  "ńa",    "nie"};
+    std::sort(words.begin(), words.end(),
+              [](const std::string& a, const std::string& b) { return compare_ci(a, b) < 0; });
+    const std::vector<std::string> want = {"Ala",   "az",     "ąb",  "cena",  "ćma",   "lampa",
+                                           "łódź",  "Łukasz", "nie", "ńa",    "osa",   "óśmy",
+                                           "ser",   "śruba",  "tak", "zebra", "źrebię", "żaba"};
+    EXPECT_EQ(words, want);
+}
+
+TEST(PolishOrder, CompareTable) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int ci;
+        int cs;
+    };
+    const Case cases[] = {
+        {"abc", "ABC  ", 0, 1},     // trailing blanks ignored; lower after upper
+        {"Ą", "ą", 0, -1},
+        {"A", "a", 0, -1},
+        {"a", "B", -1, -1},         // case-sensitive still puts the letter first
+        {"ą", "B", -1, -1},
+        {"Z", "ż", -1, -1},
+        {"Ź", "Ż", -1, -1},
+        {"ab", "ab c", -1, -1},
+        {"", "   ", 0, 0},
+        {"9", "A", -1, -1},         // digits before letters
+        {" x", "x", -1, -1},        // a leading blank counts
+        {"-", "a", -1, -1},         // the hyphen sorts late among the signs, before letters
+        {"!", "-", -1, -1},
+        {"a", "ж", -1, -1},         // outside the code page: after all of it
+        {"SS", "ß", -1, -1},
+        {"ß", "Ś", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        EXPECT_EQ(sign(compare_ci(c.a, c.b)), c.ci);
+        EXPECT_EQ(sign(compare_ci(c.b, c.a)), -c.ci);
+        EXPECT_EQ(sign(compare_cs(c.a, c.b)), c.cs);
+        EXPECT_EQ(sign(compare_cs(c.b, c.a)), -c.cs);
+        const std::string ka = sort_key_ci(c.a), kb = sort_key_ci(c.b);
+        EXPECT_EQ(sign(ka.compare(kb)), c.ci);
+    }
+}
+
+TEST(PolishOrder, SortKeyAgreesWithCompareOnAllPairs) {
+    std::vector<std::string> texts = {"", "a", "A", "ą", "Ą", "ż", "Ż", "ź", "zz", "ża", "ж",
+                                      "жa", "a ", "a\t", "\xC2\xA0", "1", "aż", "ŻA", "€", "ÿ"};
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            SCOPED_TRACE(a + " | " + b);
+            EXPECT_EQ(sign(sort_key_ci(a).compare(sort_key_ci(b))), sign(compare_ci(a, b)));
+        }
+}

@@ -1,0 +1,25 @@
+// UTF-8 walking: text inside the system is UTF-8; a malformed byte reads as U+FFFD and
+// moves on by one byte, so every walk terminates and nothing is lost silently twice.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace yeb::text {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// Decodes the character at `pos` and moves `pos` past it (pos < s.size()).
+char32_t next_char(std::string_view s, std::size_t& pos);
+
+// Appends `c` as UTF-8 (surrogates and values past U+10FFFF become U+FFFD).
+void append_char(std::string& out, char32_t c);
+
+// Number of characters (code points).
+std::size_t char_count(std::string_view s);
+
+// Byte offset of the character number `n` (0-based), or s.size() when s is shorter.
+std::size_t byte_offset(std::string_view s, std::size_t n);
+
+}  // namespace yeb::text
