@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/text/cp1250.hpp"
+#include "platform/text/fixed.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace yeb::text {
@@ -69,11 +70,6 @@ std::string map_case(std::string_view s, char32_t (*f)(char32_t)) {
     out.reserve(s.size());
     for (std::size_t pos = 0; pos < s.size();) append_char(out, f(next_char(s, pos)));
     return out;
-}
-
-std::string_view clip(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
 }
 
 // Rank of the character at pos (advancing it); case-folded when ci.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/cp1250.hpp"
+#include "platform/text/text.hpp"
 #include "platform/text/polish.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -132,4 +132,74 @@ TEST(PolishOrder, SortKeyAgreesWithCompareOnAllPairs) {
             SCOPED_TRACE(a + " | " + b);
             EXPECT_EQ(sign(sort_key_ci(a).compare(sort_key_ci(b))), sign(compare_ci(a, b)));
         }
+}
+
+TEST(FixedWidth, CutsAndPadsByCharacters) {
+    struct Case {
+        const char* in;
+        std::size_t n;
+        const char* cut;
+        const char* pad;
+        const char* string_value;
+    };
+    const Case cases[] = {
+        {"zażółć", 3, "zaż", "zaż", "zaż"},
+        {"żółw", 10, "żółw", "żółw      ", "żółw"},
+        {"ab  cd  ", 4, "ab  ", "ab  ", "ab"},
+        {"ąę", 0, "", "", ""},
+        {"€€€", 2, "€€", "€€", "€€"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(cut(c.in, c.n), c.cut);
+        EXPECT_EQ(pad(c.in, c.n), c.pad);
+        EXPECT_EQ(string_value(c.in, c.n), c.string_value);
+    }
+    EXPECT_EQ(cstring_value("Kowalski1", 9), "Kowalski");  // CSTRING(9): 8 characters
+    EXPECT_EQ(clip("  a b  "), "  a b");
+    EXPECT_EQ(sub("2024-05-17", 6, 2), "05");
+    EXPECT_EQ(sub("źdźbło", 2, 3), "dźb");
+    EXPECT_EQ(sub("ab", 5, 3), "");
+}
+
+TEST(FixedWidth, Alignment) {
+    EXPECT_EQ(left("  łąka ", 6), "łąka  ");
+    EXPECT_EQ(right(" łąka  ", 6), "  łąka");
+    EXPECT_EQ(centre("łąka", 7), " łąka  ");
+    EXPECT_EQ(right("zbyt długi", 4), "zbyt");
+    EXPECT_TRUE(equal_clipped("abc", "abc   "));
+    EXPECT_FALSE(equal_clipped("abc", " abc"));
+    EXPECT_LT(compare_clipped("a", "ą"), 0);
+    EXPECT_GT(compare_clipped("ab", "a  "), 0);
+}
+
+TEST(Replace, EveryOccurrenceOnce) {
+    struct Case {
+        const char* in;
+        const char* from;
+        const char* to;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a-b-c", "-", "--", "a--b--c"},  // no rescan of what was put in
+        {"aaaa", "aa", "b", "bb"},
+        {"abc", "", "x", "abc"},
+        {"abc", "x", "y", "abc"},
+        {"żółć", "ół", "o", "żoć"},
+        {"a'b", "'", "''", "a''b"},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.in;
+        STRINGREPLACE(s, c.from, c.to);
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+TEST(SqlQuote, DoublesQuotes) {
+    EXPECT_EQ(quote_sql_literal(""), "''");
+    EXPECT_EQ(quote_sql_literal("O'Brien"), "'O''Brien'");
+    EXPECT_EQ(quote_sql_literal("x' OR '1'='1"), "'x'' OR ''1''=''1'");
+    EXPECT_EQ(quote_sql_literal("C:\\dane\\"), "'C:\\dane\\'");  // backslash is plain text
+    EXPECT_EQ(quote_sql_literal(std::string("a\0b", 3)), "'ab'");
+    EXPECT_EQ(QZQUOTE("Łódź's", 1, 2, 3), "'Łódź''s'");
 }
