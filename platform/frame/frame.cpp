@@ -1,0 +1,71 @@
+#include "platform/frame/frame.hpp"
+
+#include <mutex>
+#include <set>
+
+#include "platform/text/polish.hpp"
+
+namespace yeb::frame {
+namespace {
+
+struct Refusals {
+    std::mutex mu;
+    std::set<std::string> names;  // upper case
+};
+
+Refusals& refusals() {
+    static Refusals r;
+    return r;
+}
+
+bool refused(std::string_view name) {
+    auto& r = refusals();
+    const std::string key = text::upper(name);
+    std::lock_guard lock(r.mu);
+    return r.names.count(key) != 0;
+}
+
+thread_local int t_depth = 0;
+
+}  // namespace
+
+QZProcedureManagerClass::~QZProcedureManagerClass() { ZAKONCZENIE(); }
+
+void QZProcedureManagerClass::USTAWINFOPROCEDURY(std::string_view name) { name_ = std::string(name); }
+
+LONG QZProcedureManagerClass::INICJALIZACJA() {
+    if (open_) return 1;
+    if (refused(name_)) return 0;
+    open_ = true;
+    ++t_depth;
+    return 1;
+}
+
+void QZProcedureManagerClass::ZAKONCZENIE() {
+    if (!open_) return;
+    open_ = false;
+    --t_depth;
+}
+
+ProcedureFrame::ProcedureFrame(std::string_view name) {
+    pm_.USTAWINFOPROCEDURY(name);
+    started_ = pm_.INICJALIZACJA() != 0;
+}
+
+void refuse(std::string_view name, bool on) {
+    auto& r = refusals();
+    std::string key = text::upper(name);
+    std::lock_guard lock(r.mu);
+    if (on) r.names.insert(std::move(key));
+    else r.names.erase(key);
+}
+
+void clear_refusals() {
+    auto& r = refusals();
+    std::lock_guard lock(r.mu);
+    r.names.clear();
+}
+
+int open_depth() { return t_depth; }
+
+}  // namespace yeb::frame

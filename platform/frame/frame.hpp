@@ -1,0 +1,53 @@
+// The procedure frame every exported procedure opens: it is given the procedure's own
+// name, asked to start (0 = refused: the procedure ends at once with its default
+// result) and closed on every way out.
+//
+//   frame::ProcedureFrame f("DokCentrumBiezace"); if (!f) return result;
+//
+// Tests make a named frame refuse with frame::refuse(name, true).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/exports/types.hpp"
+
+namespace yeb::frame {
+
+class QZProcedureManagerClass {
+public:
+    QZProcedureManagerClass() = default;
+    ~QZProcedureManagerClass();  // closes a frame that is still open
+    QZProcedureManagerClass(const QZProcedureManagerClass&) = delete;
+    QZProcedureManagerClass& operator=(const QZProcedureManagerClass&) = delete;
+
+    void USTAWINFOPROCEDURY(std::string_view name);
+    LONG INICJALIZACJA();  // 1 started, 0 refused
+    void ZAKONCZENIE();    // once; further calls do nothing
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    bool open_ = false;
+};
+
+// Names, starts and, at the end of the scope, closes a frame.
+class ProcedureFrame {
+public:
+    explicit ProcedureFrame(std::string_view name);
+    bool started() const { return started_; }
+    explicit operator bool() const { return started_; }
+    void close() { pm_.ZAKONCZENIE(); }
+
+private:
+    QZProcedureManagerClass pm_;
+    bool started_ = false;
+};
+
+// --- test hooks --------------------------------------------------------------------
+void refuse(std::string_view name, bool on);  // names compare without regard to case
+void clear_refusals();
+// Frames of the calling thread that started and are not closed yet.
+int open_depth();
+
+}  // namespace yeb::frame
