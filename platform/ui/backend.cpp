@@ -1,0 +1,38 @@
+#include "platform/ui/backend.hpp"
+
+#include <mutex>
+
+#include "platform/ui/runtime_link.hpp"
+
+namespace yeb::ui {
+
+std::optional<Input> HiddenBackend::next_input(Window&, int) {
+    // Nobody sees the window: it is closed as cancelled.
+    return Input{Input::Kind::Close};
+}
+
+namespace {
+std::mutex backend_mutex;
+std::shared_ptr<Backend> installed;
+std::shared_ptr<Backend> hidden() {
+    static auto h = std::make_shared<HiddenBackend>();
+    return h;
+}
+}  // namespace
+
+std::shared_ptr<Backend> installed_backend() {
+    std::lock_guard lock(backend_mutex);
+    return installed ? installed : hidden();
+}
+
+std::shared_ptr<Backend> backend() {
+    if (runtime_link().api_mode()) return hidden();
+    return installed_backend();
+}
+
+void set_backend(std::shared_ptr<Backend> b) {
+    std::lock_guard lock(backend_mutex);
+    installed = std::move(b);
+}
+
+}  // namespace yeb::ui

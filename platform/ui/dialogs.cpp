@@ -1,0 +1,138 @@
+#include "platform/ui/dialogs.hpp"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "platform/text/polish.hpp"
+#include "platform/ui/backend.hpp"
+#include "platform/ui/runtime_link.hpp"
+
+namespace yeb::ui {
+
+unsigned default_answer(const MessageBoxRequest& r) {
+    if (r.default_button && (r.buttons & r.default_button)) return r.default_button;
+    for (unsigned b = 1; b <= button::Cancel; b <<= 1)
+        if (r.buttons & b) return b;
+    return button::Ok;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        auto bar = text.find('|', start);
+        out.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return out;
+}
+
+std::vector<FileFilter> parse_filter(const std::string& filter) {
+    std::vector<FileFilter> out;
+    auto parts = split_lines(filter);
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        FileFilter f{parts[i], {}};
+        std::size_t start = 0;
+        const std::string& p = parts[i + 1];
+        for (;;) {
+            auto semi = p.find(';', start);
+            std::string one = p.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+            if (!one.empty()) f.patterns.push_back(one);
+            if (semi == std::string::npos) break;
+            start = semi + 1;
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+static bool match_from(const std::string& n, std::size_t i, const std::string& p, std::size_t j) {
+    while (j < p.size()) {
+        if (p[j] == '*') {
+            for (std::size_t k = i; k <= n.size(); ++k)
+                if (match_from(n, k, p, j + 1)) return true;
+            return false;
+        }
+        if (i >= n.size()) return false;
+        if (p[j] != '?') {
+            char a = n[i], b = p[j];
+            if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+            if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+            if (a != b) return false;
+        }
+        ++i;
+        ++j;
+    }
+    return i == n.size();
+}
+
+bool matches_pattern(const std::string& name, const std::string& pattern) {
+    // "*.*" takes names without a dot too, as the Windows dialogs did.
+    if (pattern == "*.*" || pattern == "*") return true;
+    return match_from(name, 0, pattern, 0);
+}
+
+std::vector<std::string> system_fonts_central_european() {
+    static std::mutex m;
+    std::lock_guard lock(m);
+    std::vector<std::string> out;
+    if (!FcInit()) return out;
+    FcPattern* pat = FcPatternCreate();
+    // Central European text: the font must cover the Polish letters.
+    FcCharSet* cs = FcCharSetCreate();
+    for (FcChar32 c : {0x0104u, 0x0105u, 0x0106u, 0x0107u, 0x0118u, 0x0119u, 0x0141u, 0x0142u, 0x0143u,
+                       0x0144u, 0x00D3u, 0x00F3u, 0x015Au, 0x015Bu, 0x0179u, 0x017Au, 0x017Bu, 0x017Cu})
+        FcCharSetAddChar(cs, c);
+    FcPatternAddCharSet(pat, FC_CHARSET, cs);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fs = FcFontList(nullptr, pat, os);
+    std::set<std::string> names;
+    if (fs) {
+        for (int i = 0; i < fs->nfont; ++i) {
+            FcChar8* family = nullptr;
+            if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family) {
+                std::string n(reinterpret_cast<const char*>(family));
+                if (!n.empty() && n[0] != '@') names.insert(n);
+            }
+        }
+        FcFontSetDestroy(fs);
+    }
+    FcObjectSetDestroy(os);
+    FcCharSetDestroy(cs);
+    FcPatternDestroy(pat);
+    out.assign(names.begin(), names.end());
+    std::sort(out.begin(), out.end(),
+              [](const std::string& a, const std::string& b) { return text::compare_ci(a, b) < 0; });
+    return out;
+}
+
+std::vector<std::string> DialogService::font_list() { return system_fonts_central_european(); }
+
+namespace {
+std::mutex service_mutex;
+std::shared_ptr<DialogService> override_service;
+}  // namespace
+
+DialogService& dialogs() {
+    static SilentDialogs silent;
+    if (runtime_link().api_mode()) return silent;
+    {
+        std::lock_guard lock(service_mutex);
+        if (override_service) return *override_service;
+    }
+    // The backend lives for the process once installed; the hidden one always.
+    static thread_local std::shared_ptr<Backend> keep;
+    keep = installed_backend();
+    return keep->dialogs();
+}
+
+void set_dialog_service(std::shared_ptr<DialogService> s) {
+    std::lock_guard lock(service_mutex);
+    override_service = std::move(s);
+}
+
+}  // namespace yeb::ui

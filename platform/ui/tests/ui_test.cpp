@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/text/polish.hpp"
+#include "platform/ui/headless.hpp"
+#include "platform/ui/runtime_link.hpp"
+#include "platform/ui/tests/sample_window.hpp"
+#include "platform/ui/window_frame.hpp"
+
+using namespace yeb::ui;
+
+namespace {
+
+// Counts the hook calls of every window.
+struct CountingHooks : WindowHooks {
+    int init = 0, opened = 0, returned = 0, exited = 0;
+    int init_answer = 1, opening_answer = 1;
+    std::vector<ControlId> ids;
+    int on_init(HookContext&) override { ++init; return init_answer; }
+    int after_window_opening(HookContext&) override { ++opened; return opening_answer; }
+    void on_return(HookContext&) override { ++returned; }
+    void on_exit(HookContext&) override { ++exited; }
+    void set_control_ids(HookContext&, const std::vector<ControlId>& v) override { ids = v; }
+};
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        link = std::make_shared<LocalRuntimeLink>();
+        set_runtime_link(link);
+        backend = std::make_shared<HeadlessBackend>();
+        set_backend(backend);
+        hooks = std::make_shared<CountingHooks>();
+        attach_hooks(hooks);
+    }
+    void TearDown() override {
+        detach_hooks(hooks);
+        set_backend(nullptr);
+        set_runtime_link(nullptr);
+    }
+    sample::Result run(const std::string& script) {
+        backend->script(script);
+        return sample::run();
+    }
+    std::shared_ptr<LocalRuntimeLink> link;
+    std::shared_ptr<HeadlessBackend> backend;
+    std::shared_ptr<CountingHooks> hooks;
+};
+
+TEST_F(UiTest, SampleWindowAcceptedRunsEventsInOrderAndExitsOnce) {
+    link->set_request(4);
+    link->set_response(7);
+    auto r = run(R"(
+        type ?Nazwa Śruba M6
+        type ?Kod 123
+        tab ?CurrentTab ?TabLista
+        select ?Lista 3
+        press ?OK
+    )");
+    std::vector<std::string> expected = {
+        "OpenWindow",
+        "Accepted ?Nazwa",
+        "Accepted ?Kod",
+        "TabChanging ?CurrentTab 2",
+        "NewSelection ?CurrentTab",
+        "NewSelection ?Lista",
+        "Accepted ?OK",
+        "Accepted ?Nazwa (all)",
+        "Accepted ?Kod (all)",
+        "Accepted ?Haslo (all)",
+        "Completed (all)",
+    };
+    EXPECT_EQ(r.events, expected);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.name, "Śruba M6");
+    EXPECT_EQ(r.code, "123");
+    EXPECT_EQ(r.row, "C3");
+    EXPECT_EQ(link->response(), 1);
+    EXPECT_EQ(link->request(), 0);
+    EXPECT_EQ(link->registered(sample::kProcedure), 0);
+    EXPECT_EQ(hooks->init, 1);
+    EXPECT_EQ(hooks->returned, 1);
+    EXPECT_EQ(hooks->exited, 1);
+    ASSERT_EQ(backend->messages().size(), 1u);
+    EXPECT_EQ(backend->messages()[0].text, "Zapisano pozycję:|Śruba M6");
+    auto snap = backend->snapshot(sample::kTitle);
+    EXPECT_EQ(snap["?CurrentTab"].value, "2");
+    EXPECT_EQ(snap["?Lista"].selected, 3);
+    EXPECT_EQ(snap["?Lista"].rows[1].colours.background, 0xF8F8F8);
+    EXPECT_EQ(snap["?Lista"].rows[2].colours.background, 0xFFFFFF);
+    EXPECT_TRUE(backend->script_done());
+}
+
+TEST_F(UiTest, RefusedTabChangeKeepsTheTabAndOffTabControlsAreUnreachable) {
+    int tab_seen = -1;
+    backend->script({step::select("?Lista", 2),          // on the tab not shown: ignored
+                     step::select_tab("?CurrentTab", "?TabLista"),
+                     step::call([&](Window& w) { tab_seen = static_cast<int>(w["?CurrentTab"].number()); }),
+                     step::type("?Nazwa", "Klucz"),
+                     step::select_tab("?CurrentTab", "Lista"),
+                     step::select("?Lista", 2),
+                     step::close()});
+    auto r = sample::run();
+    EXPECT_EQ(tab_seen, 1);
+    auto log = backend->log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "ignored select ?Lista 2"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "beep"), log.end());
+    EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "TabChanging ?CurrentTab 2"), 2);
+    EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "NewSelection ?CurrentTab"), 1);
+    auto snap = backend->snapshot(sample::kTitle);
+    EXPECT_EQ(snap["?CurrentTab"].value, "2");
+    EXPECT_EQ(snap["?Lista"].selected, 2);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(link->response(), 2);
+}
+
+TEST_F(UiTest, ValidationStopsWhereAControlTakesTheFocusBack) {
+    auto r = run(R"(
+        press ?OK
+        type ?Nazwa Nakrętka
+        press ?OK
+    )");
+    // The first validation ends at ?Nazwa: no ?Kod, no completion.
+    std::vector<std::string> expected = {
+        "OpenWindow",          "Accepted ?OK",        "Accepted ?Nazwa (all)", "Accepted ?Nazwa",
+        "Accepted ?OK",        "Accepted ?Nazwa (all)", "Accepted ?Kod (all)", "Accepted ?Haslo (all)",
+        "Completed (all)",
+    };
+    EXPECT_EQ(r.events, expected);
+    EXPECT_EQ(r.result, 0);
+}
+
+TEST_F(UiTest, ForcedLogoutClosesAsCancelledAndExitRunsOnce) {
+    auto r = run(R"(
+        type ?Nazwa Podkładka
+        post 280
+        press ?OK
+    )");
+    ASSERT_FALSE(r.events.empty());
+    EXPECT_EQ(r.events.back(), "Notify 280");
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(link->response(), 2);
+    EXPECT_EQ(link->registered(sample::kProcedure), 0);
+    EXPECT_EQ(hooks->exited, 1);
+    EXPECT_EQ(hooks->returned, 1);
+    EXPECT_FALSE(backend->script_done());  // "press ?OK" never reached the closed window
+}
+
+TEST_F(UiTest, OtherNotificationsAndPostedEventsReachTheProcedure) {
+    auto r = run(R"(
+        notify 281 5
+        event 523
+        close
+    )");
+    std::vector<std::string> expected = {"OpenWindow", "Notify 281", "Posted 523", "CloseWindow"};
+    EXPECT_EQ(r.events, expected);
+}
+
+TEST_F(UiTest, WindowEndsAtOnceWhileAMessageWindowIsOpen) {
+    link->set_message_window_open(true);
+    link->set_request(4);
+    auto r = run("type ?Nazwa X\n");
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(link->response(), 2);
+    EXPECT_EQ(link->request(), 0);
+    EXPECT_TRUE(backend->log().empty());
+    EXPECT_EQ(hooks->init, 0);
+}
+
+TEST_F(UiTest, ApiModeShowsNeitherWindowsNorQuestions) {
+    link->set_api_mode(true);
+    auto r = run("type ?Nazwa X\npress ?OK\n");
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"OpenWindow", "CloseWindow"}));
+    EXPECT_TRUE(backend->log().empty());
+    EXPECT_EQ(dialogs().message_box({"T", "Czy?", Icon::Question, button::Yes | button::No, button::No}), button::No);
+    EXPECT_TRUE(backend->messages().empty());
+    EXPECT_EQ(link->registered(sample::kProcedure), 0);
+}
+
+TEST_F(UiTest, PlacementIsSavedAndRestoredThroughTheSettingsStore) {
+    run("move 5,6,70,20\nclose\n");
+    EXPECT_EQ(link->get_setting("PolozenieOkien", std::string(sample::kProcedure) + "$SAMPLE$WINDOW", ""), "5,6,70,20");
+    Placement seen;
+    backend->script({step::call([&](Window& w) { seen = w.placement; }), step::close()});
+    sample::run();
+    EXPECT_EQ(seen, (Placement{5, 6, 70, 20}));
+}
+
+TEST_F(UiTest, HooksCanRefuseConsumeAndSeeTheControlIds) {
+    hooks->init_answer = 0;
+    auto r = run("close\n");
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(hooks->returned, 1);
+    EXPECT_EQ(hooks->exited, 1);
+    EXPECT_EQ(link->registered(sample::kProcedure), 0);
+
+    hooks->init_answer = 1;
+    hooks->opening_answer = 0;
+    r = run("close\n");
+    EXPECT_TRUE(r.events.empty());
+    ASSERT_GE(hooks->ids.size(), 3u);
+    EXPECT_EQ(hooks->ids[0].number, 1);
+    EXPECT_EQ(hooks->ids[0].name, "?CurrentTab");
+    EXPECT_EQ(hooks->ids[3].name, "?Nazwa");
+
+    struct Eater : WindowHooks {
+        int events(HookContext&, const Event& e) override { return e.kind == EventKind::Accepted && e.control == "?Kod"; }
+    };
+    auto eater = std::make_shared<Eater>();
+    attach_hooks(eater);
+    hooks->opening_answer = 1;
+    r = run("type ?Kod 7\nclose\n");
+    detach_hooks(eater);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"OpenWindow", "CloseWindow"}));
+}
+
+// The model's input rules, shared by every backend.
+TEST(WindowModel, InputFollowsPicturesLimitsAndAvailability) {
+    auto link = std::make_shared<LocalRuntimeLink>();
+    set_runtime_link(link);
+    Window w("Model");
+    w.add(ControlKind::Entry, "?Ident").with_max(5);
+    w.add(ControlKind::Entry, "?Pass").with_picture("@s3").as_password();
+    w.add(ControlKind::Spin, "?Size").with_range(1, 72);
+    w.add(ControlKind::Entry, "?Off").enabled = false;
+    w.add(ControlKind::Option, "?Port");
+    w.add(ControlKind::Radio, "?Com1", "COM 1", "?Port").with_radio_value("1");
+    w.add(ControlKind::Radio, "?Com2", "COM 2", "?Port").with_radio_value("2.5").hidden = true;
+    w.add(ControlKind::Check, "?Aktywna").with_check_values("T", "N");
+    w.add(ControlKind::DropList, "?Model").from = 2;
+    w["?Model"].set_rows({{{"a", "Alfa"}}, {{"b", "Beta"}}});
+    w.add(ControlKind::List, "?Many").with_multi().set_rows({{{"1"}}, {{"2"}}, {{"3"}}});
+
+    struct Case {
+        Input in;
+        bool taken;
+        const char* control;
+        const char* value;
+    };
+    const Case cases[] = {
+        {{Input::Kind::Type, "?Ident", "ŁÓDŹ-Bałuty"}, true, "?Ident", "ŁÓDŹ-"},  // characters, not bytes
+        {{Input::Kind::Type, "?Pass", "sekret"}, true, "?Pass", "sek"},
+        {{Input::Kind::Type, "?Ident", "ab\ncd"}, true, "?Ident", "ab"},
+        {{Input::Kind::Type, "?Size", "12"}, true, "?Size", "12"},
+        {{Input::Kind::Type, "?Size", "100"}, true, "?Size", "12"},  // out of range: rejected
+        {{Input::Kind::Type, "?Size", "x"}, true, "?Size", "12"},
+        {{Input::Kind::Type, "?Off", "x"}, false, "?Off", ""},
+        {{Input::Kind::Press, "?Com1"}, true, "?Port", "1"},
+        {{Input::Kind::Press, "?Com2"}, false, "?Port", "1"},  // hidden radio
+        {{Input::Kind::Press, "?Aktywna"}, true, "?Aktywna", "T"},
+        {{Input::Kind::Press, "?Aktywna"}, true, "?Aktywna", "N"},
+        {{Input::Kind::Select, "?Model", "", 2}, true, "?Model", "Beta"},
+        {{Input::Kind::Select, "?Model", "", 3}, false, "?Model", "Beta"},
+        {{Input::Kind::Press, "?Nothing"}, false, "?Model", "Beta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.control + " " + c.in.text);
+        EXPECT_EQ(w.apply(c.in), c.taken);
+        EXPECT_EQ(w[c.control].value, c.value);
+    }
+    w["?Com2"].hidden = false;
+    EXPECT_TRUE(w.apply({Input::Kind::Press, "?Com2"}));
+    EXPECT_DOUBLE_EQ(w["?Port"].real(), 2.5);
+    EXPECT_TRUE(w.apply({Input::Kind::Mark, "?Many", "", 1}));
+    EXPECT_TRUE(w.apply({Input::Kind::Mark, "?Many", "", 3}));
+    EXPECT_TRUE(w.apply({Input::Kind::Mark, "?Many", "", 1}));
+    EXPECT_EQ(w["?Many"].marks, (std::set<int>{3}));
+    EXPECT_THROW(w.add(ControlKind::Entry, "?IDENT"), std::invalid_argument);
+    EXPECT_EQ(&w["?ident"], w.find("?Ident"));
+    set_runtime_link(nullptr);
+}
+
+TEST(WindowModel, RejectedInputBeepsAndKeepsTheFocusWithoutReachingTheProcedure) {
+    auto link = std::make_shared<LocalRuntimeLink>();
+    set_runtime_link(link);
+    auto hb = std::make_shared<HeadlessBackend>();
+    set_backend(hb);
+    Window w("Kod");
+    w.add(ControlKind::Entry, "?Kod").with_picture("@n5");
+    w.add(ControlKind::Entry, "?Opis");
+    std::vector<std::string> seen;
+    hb->script("type ?Opis x\ntype ?Kod 12a\nclose\n");
+    {
+        WindowFrame f(w, "Kod");
+        ASSERT_TRUE(f.start());
+        ASSERT_TRUE(f.open());
+        while (Event* e = f.accept()) seen.push_back(std::string(event_name(e->kind)) + " " + e->control);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"OpenWindow ", "Accepted ?Opis", "CloseWindow "}));
+    auto log = hb->log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "beep"), log.end());
+    EXPECT_EQ(hb->snapshot("Kod").focus, "?Kod");
+    EXPECT_EQ(hb->snapshot("Kod")["?Kod"].value, "");
+    set_backend(nullptr);
+    set_runtime_link(nullptr);
+}
+
+TEST(WindowModel, CloseCanBeRefused) {
+    auto hb = std::make_shared<HeadlessBackend>();
+    set_backend(hb);
+    Window w("Pytanie");
+    w.add(ControlKind::Button, "?OK");
+    hb->script("close\npress ?OK\n");
+    int closes = 0;
+    std::string last;
+    w.open();
+    while (Event* e = w.next_event()) {
+        if (e->kind == EventKind::CloseWindow && ++closes == 1) w.refuse();
+        if (e->kind == EventKind::Accepted) last = e->control;
+    }
+    EXPECT_EQ(last, "?OK");
+    EXPECT_EQ(closes, 2);  // the second came when the script ran out
+    set_backend(nullptr);
+}
+
+TEST(Dialogs, FiltersPatternsLinesAndDefaults) {
+    auto f = parse_filter("Pliki INI|*.INI|Wszystkie pliki|*.*");
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].name, "Pliki INI");
+    EXPECT_EQ(f[0].patterns, (std::vector<std::string>{"*.INI"}));
+    EXPECT_EQ(parse_filter("Obrazy|*.bmp;*.png")[0].patterns.size(), 2u);
+    EXPECT_TRUE(matches_pattern("yebqz.ini", "*.INI"));
+    EXPECT_FALSE(matches_pattern("yebqz.ini.bak", "*.INI"));
+    EXPECT_TRUE(matches_pattern("README", "*.*"));
+    EXPECT_TRUE(matches_pattern("a1c.dll", "a?c.*"));
+    EXPECT_EQ(split_lines("Wystąpił błąd. |Plik :|x.log"), (std::vector<std::string>{"Wystąpił błąd. ", "Plik :", "x.log"}));
+    EXPECT_EQ(default_answer({"", "", Icon::Question, button::Yes | button::No, 0}), button::Yes);
+    EXPECT_EQ(default_answer({"", "", Icon::Question, button::Yes | button::No, button::No}), button::No);
+    EXPECT_EQ(default_answer({"", "", Icon::Question, button::Yes | button::No, button::Cancel}), button::Yes);
+}
+
+TEST(Dialogs, FontListHasNoAtNamesAndIsSorted) {
+    auto fonts = system_fonts_central_european();
+    for (auto& f : fonts) EXPECT_NE(f[0], '@') << f;
+    EXPECT_TRUE(std::is_sorted(fonts.begin(), fonts.end(), [](auto& a, auto& b) {
+        return yeb::text::compare_ci(a, b) < 0;
+    }));
+}
+
+TEST(Dialogs, HeadlessAnswersComeFromTheScriptInOrder) {
+    auto hb = std::make_shared<HeadlessBackend>();
+    set_backend(hb);
+    std::array<std::int32_t, 16> custom{};
+    hb->script("answer 4\nanswer 0x00FF00\nanswer cancel\nanswer /tmp/a.ini\nanswer 2\n");
+    EXPECT_EQ(dialogs().message_box({"Pytanie", "Usunąć?", Icon::Question, button::Yes | button::No, button::Yes}), button::No);
+    ColourRequest c{"Wybierz kolor", 0x123456, colour_flag::RgbInit | colour_flag::FullOpen, &custom};
+    EXPECT_TRUE(dialogs().choose_colour(c));
+    EXPECT_EQ(c.colour, 0x00FF00);
+    EXPECT_FALSE(dialogs().choose_colour(c));
+    EXPECT_EQ(c.colour, 0x00FF00);
+    FileRequest fr{"Wybierz plik", "Pliki INI|*.INI", "", "", false};
+    EXPECT_TRUE(dialogs().choose_file(fr));
+    EXPECT_EQ(fr.file, "/tmp/a.ini");
+    EXPECT_EQ(dialogs().popup_menu({"Wybierz", "-", "Edycja"}), 0);  // a separator is no choice
+    EXPECT_EQ(dialogs().message_box({"Info", "Gotowe", Icon::Information, button::Ok, 0}), button::Ok);
+    set_backend(nullptr);
+}
+
+TEST(Script, ParsesEveryVerbAndRefusesNonsense) {
+    auto s = parse_script("type ?A x y\npress ?B\nselect ?L 3\ntab ?S ?T\nmark ?L 1\nfocus ?A\n"
+                          "# comment\n\nclose\ntimer\nmove 1,2,3,4\npost 280\nevent 523\nanswer 2\n");
+    ASSERT_EQ(s.size(), 12u);
+    EXPECT_EQ(s[0].input.text, "x y");
+    EXPECT_EQ(s[2].input.n, 3);
+    EXPECT_EQ(s[3].input.text, "?T");
+    EXPECT_EQ(s[9].kind, Step::Kind::Notify);
+    EXPECT_EQ(s[9].code, 280);
+    EXPECT_EQ(s[10].kind, Step::Kind::Post);
+    for (const char* bad : {"fly ?A", "select ?L x", "press", "move 1,2", "press ?A ?B"})
+        EXPECT_THROW(parse_script(bad), std::invalid_argument) << bad;
+}
+
+}  // namespace
