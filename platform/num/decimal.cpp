@@ -200,33 +200,39 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
 
 std::optional<Decimal> Decimal::from_double(double v) {
     if (!std::isfinite(v)) return std::nullopt;
+    // Shortest round-trip digits d1.d2d3...e±x: at most 17 digits.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     const std::size_t e = sci.find('e');
     int exp = 0;
     std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exp);
-    std::string digits;
-    bool neg = false;
+    uint128 digits = 0;
+    int n = 0;
     for (char c : sci.substr(0, e)) {
-        if (c == '-') neg = true;
-        else if (c != '.') digits.push_back(c);
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(c - '0');
+            ++n;
+        }
     }
-    // value = digits * 10^(exp - (n - 1)) written out plainly.
-    const int n = static_cast<int>(digits.size());
-    const int places = n - 1 - exp;
-    std::string plain = neg ? "-" : "";
-    if (places <= 0) {
+    const bool neg = sci.front() == '-';
+    // v = digits * 10^-places
+    int places = n - 1 - exp;
+    if (places < 0) {
         if (exp >= kMaxDigits) return std::nullopt;
-        plain += digits + std::string(static_cast<std::size_t>(-places), '0');
-    } else if (places >= n) {
-        if (places > kMaxScale + 1) return Decimal{};  // beyond the last place, even rounded
-        plain += "0." + std::string(static_cast<std::size_t>(places - n), '0') + digits;
-    } else {
-        plain += digits.substr(0, static_cast<std::size_t>(n - places)) + "." +
-                 digits.substr(static_cast<std::size_t>(n - places));
+        digits *= kPow10[static_cast<std::size_t>(-places)];
+        places = 0;
+    } else if (places > kMaxScale) {
+        const int drop = places - kMaxScale;
+        if (drop > n) return Decimal{};  // below half of the last place
+        const uint128 p = kPow10[static_cast<std::size_t>(drop)];
+        const uint128 r = digits % p;
+        digits = digits / p + (r >= p - r ? 1 : 0);
+        places = kMaxScale;
     }
-    return parse(plain);
+    if (digits >= kLimit) return std::nullopt;
+    const auto m = static_cast<int128>(digits);
+    return make_decimal(neg ? -m : m, places);
 }
 
 std::string Decimal::to_string() const {
