@@ -26,7 +26,7 @@ std::shared_ptr<Backend> installed_backend() {
 }
 
 std::shared_ptr<Backend> backend() {
-    if (runtime_link().api_mode()) return hidden();
+    if (api_mode()) return hidden();
     return installed_backend();
 }
 

@@ -119,7 +119,7 @@ std::shared_ptr<DialogService> override_service;
 
 DialogService& dialogs() {
     static SilentDialogs silent;
-    if (runtime_link().api_mode()) return silent;
+    if (api_mode()) return silent;
     {
         std::lock_guard lock(service_mutex);
         if (override_service) return *override_service;

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/ui/runtime_link.hpp"
+#include "platform/rt/thread.hpp"
 
 namespace yeb::ui {
 
@@ -218,10 +218,10 @@ std::optional<Input> HeadlessBackend::next_input(Window& w, int) {
             }
             return s.input;
         case Step::Kind::Notify:
-            runtime_link().post_to_self(Mail{true, s.code, s.param});
+            rt::notify(rt::thread_number(), s.code, s.param);
             return std::nullopt;
         case Step::Kind::Post:
-            runtime_link().post_to_self(Mail{false, s.code, 0});
+            rt::post(rt::thread_number(), s.code);
             return std::nullopt;
         case Step::Kind::Call:
             s.call(w);

@@ -8,7 +8,7 @@
 
 #include "platform/text/utf8.hpp"
 #include "platform/ui/backend.hpp"
-#include "platform/ui/runtime_link.hpp"
+#include "platform/rt/thread.hpp"
 
 namespace yeb::ui {
 
@@ -226,8 +226,8 @@ Event* Window::next_event() {
             has_current_ = true;
             return &current_;
         }
-        if (auto m = runtime_link().take_mail()) {
-            current_ = Event{m->notification ? EventKind::Notify : EventKind::Posted};
+        if (auto m = takes_mail_ ? rt::take_event() : std::nullopt) {
+            current_ = Event{m->kind == rt::EventKind::notification ? EventKind::Notify : EventKind::Posted};
             current_.code = m->code;
             current_.param = m->param;
             has_current_ = true;

@@ -74,6 +74,10 @@ public:
     std::string font_name;
     int font_size = 0;
 
+    // Whether the loop takes the thread's mailbox (dialogs leave it to the window
+    // under them).
+    void set_takes_mail(bool on) { takes_mail_ = on; }
+
     // Timer in hundredths of a second; 0 = off.
     void set_timer(int hundredths) { timer_ = hundredths; }
     int timer() const { return timer_; }
@@ -107,6 +111,7 @@ private:
     std::map<std::string, std::string> properties_;
     std::string focus_;
     int timer_ = 0;
+    bool takes_mail_ = true;
 
     std::shared_ptr<Backend> backend_;
     std::deque<Event> pending_;

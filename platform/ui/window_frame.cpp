@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/ui/backend.hpp"
+#include "platform/rt/thread.hpp"
+#include "platform/rt/threads_table.hpp"
 #include "platform/ui/runtime_link.hpp"
 
 namespace yeb::ui {
@@ -45,7 +47,7 @@ int WindowManager::send_event(const Event& e) {
 void WindowManager::restore_window_pos() {
     if (!w_) return;
     Placement p;
-    if (parse_placement(runtime_link().get_setting(kPlacementSection, key(), ""), p)) w_->placement = p;
+    if (parse_placement(settings().get(kPlacementSection, key(), ""), p)) w_->placement = p;
 }
 
 void WindowManager::save_window_pos() {
@@ -54,7 +56,7 @@ void WindowManager::save_window_pos() {
     if (p.width <= 0 || p.height <= 0) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d,%d,%d,%d", p.x, p.y, p.width, p.height);
-    runtime_link().put_setting(kPlacementSection, key(), buf);
+    settings().put(kPlacementSection, key(), buf);
 }
 
 void WindowStateSaver::init(Window& w, const std::string& key) {
@@ -64,21 +66,21 @@ void WindowStateSaver::init(Window& w, const std::string& key) {
 
 void WindowStateSaver::save() {
     if (!w_) return;
-    auto& rt = runtime_link();
+    auto& st = settings();
     for (auto& s : sheets_)
-        if (Control* c = w_->find(s)) rt.put_setting(kStateSection, key_ + ":" + c->name, c->value);
-    rt.put_setting(kStateSection, key_ + ":focus", w_->focus());
+        if (Control* c = w_->find(s)) st.put(kStateSection, key_ + ":" + c->name, c->value);
+    st.put(kStateSection, key_ + ":focus", w_->focus());
 }
 
 void WindowStateSaver::restore() {
     if (!w_) return;
-    auto& rt = runtime_link();
+    auto& st = settings();
     for (auto& s : sheets_)
         if (Control* c = w_->find(s)) {
-            std::string v = rt.get_setting(kStateSection, key_ + ":" + c->name, "");
+            std::string v = st.get(kStateSection, key_ + ":" + c->name, "");
             if (!v.empty()) w_->select_tab(c->name, std::atoi(v.c_str()));
         }
-    std::string f = rt.get_setting(kStateSection, key_ + ":focus", "");
+    std::string f = st.get(kStateSection, key_ + ":focus", "");
     if (const Control* c = f.empty() ? nullptr : w_->find(f); c && w_->usable(*c)) w_->select(c->name);
 }
 
@@ -113,12 +115,13 @@ WindowFrame::~WindowFrame() { finish(); }
 bool WindowFrame::start() {
     if (started_) return hooks_started_;
     started_ = true;
-    auto& rt = runtime_link();
-    request_ = rt.request();
-    rt.set_request(0);
-    rt.set_response(0);
-    if (rt.message_window_open()) return false;
-    rt.register_window(ctx_.procedure);
+    request_ = rt::GLOBALREQUEST();
+    rt::GLOBALREQUEST() = 0;
+    rt::GLOBALRESPONSE() = 0;
+    if (message_window_open()) return false;
+    rt::GlobalThreadRecord entry;
+    entry.name = ctx_.procedure;
+    rt::OGLOBALTHREADS().ADDRECORD(entry);
     hooks_started_ = true;
     return CALLBACKONINIT(ctx_) != 0;
 }
@@ -165,10 +168,9 @@ void WindowFrame::finish() {
         while (w_.next_event()) {
         }
     }
-    auto& rt = runtime_link();
-    rt.set_response(response_ == 1 ? 1 : 2);
+    rt::GLOBALRESPONSE() = response_ == 1 ? 1 : 2;
     if (hooks_started_) {
-        rt.unregister_window(ctx_.procedure);
+        rt::OGLOBALTHREADS().DELETERECORD(ctx_.procedure, 0);
         CALLBACKONEXIT(ctx_);
     }
 }

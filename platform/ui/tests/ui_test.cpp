@@ -4,6 +4,9 @@
 #include <array>
 
 #include "platform/text/polish.hpp"
+#include "platform/rt/globals.hpp"
+#include "platform/rt/thread.hpp"
+#include "platform/rt/threads_table.hpp"
 #include "platform/ui/headless.hpp"
 #include "platform/ui/runtime_link.hpp"
 #include "platform/ui/tests/sample_window.hpp"
@@ -25,11 +28,27 @@ struct CountingHooks : WindowHooks {
     void set_control_ids(HookContext&, const std::vector<ControlId>& v) override { ids = v; }
 };
 
-class UiTest : public ::testing::Test {
+// Entries of the procedure in the global threads table (any thread).
+int registered(const std::string& procedure) {
+    int n = 0;
+    for (auto& e : yeb::rt::OGLOBALTHREADS().GETTHREADSQUEUE()) n += e.name == procedure;
+    return n;
+}
+
+// Runtime flags back to their defaults when a test ends.
+struct RuntimeReset {
+    ~RuntimeReset() {
+        yeb::rt::QZAPIACTIVE = 0;
+        yeb::rt::G_OTWARTEOKNOYEBERR = 0;
+        while (yeb::rt::take_event()) {
+        }
+        set_settings_store(nullptr);
+    }
+};
+
+class UiFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        link = std::make_shared<LocalRuntimeLink>();
-        set_runtime_link(link);
         backend = std::make_shared<HeadlessBackend>();
         set_backend(backend);
         hooks = std::make_shared<CountingHooks>();
@@ -38,20 +57,19 @@ protected:
     void TearDown() override {
         detach_hooks(hooks);
         set_backend(nullptr);
-        set_runtime_link(nullptr);
     }
     sample::Result run(const std::string& script) {
         backend->script(script);
         return sample::run();
     }
-    std::shared_ptr<LocalRuntimeLink> link;
+    RuntimeReset reset;
     std::shared_ptr<HeadlessBackend> backend;
     std::shared_ptr<CountingHooks> hooks;
 };
 
-TEST_F(UiTest, SampleWindowAcceptedRunsEventsInOrderAndExitsOnce) {
-    link->set_request(4);
-    link->set_response(7);
+TEST_F(UiFrame, SampleWindowAcceptedRunsEventsInOrderAndExitsOnce) {
+    yeb::rt::GLOBALREQUEST() = 4;
+    yeb::rt::GLOBALRESPONSE() = 7;
     auto r = run(R"(
         type ?Nazwa Śruba M6
         type ?Kod 123
@@ -77,9 +95,9 @@ TEST_F(UiTest, SampleWindowAcceptedRunsEventsInOrderAndExitsOnce) {
     EXPECT_EQ(r.name, "Śruba M6");
     EXPECT_EQ(r.code, "123");
     EXPECT_EQ(r.row, "C3");
-    EXPECT_EQ(link->response(), 1);
-    EXPECT_EQ(link->request(), 0);
-    EXPECT_EQ(link->registered(sample::kProcedure), 0);
+    EXPECT_EQ(yeb::rt::GLOBALRESPONSE(), 1);
+    EXPECT_EQ(yeb::rt::GLOBALREQUEST(), 0);
+    EXPECT_EQ(registered(sample::kProcedure), 0);
     EXPECT_EQ(hooks->init, 1);
     EXPECT_EQ(hooks->returned, 1);
     EXPECT_EQ(hooks->exited, 1);
@@ -93,7 +111,7 @@ TEST_F(UiTest, SampleWindowAcceptedRunsEventsInOrderAndExitsOnce) {
     EXPECT_TRUE(backend->script_done());
 }
 
-TEST_F(UiTest, RefusedTabChangeKeepsTheTabAndOffTabControlsAreUnreachable) {
+TEST_F(UiFrame, RefusedTabChangeKeepsTheTabAndOffTabControlsAreUnreachable) {
     int tab_seen = -1;
     backend->script({step::select("?Lista", 2),          // on the tab not shown: ignored
                      step::select_tab("?CurrentTab", "?TabLista"),
@@ -113,10 +131,10 @@ TEST_F(UiTest, RefusedTabChangeKeepsTheTabAndOffTabControlsAreUnreachable) {
     EXPECT_EQ(snap["?CurrentTab"].value, "2");
     EXPECT_EQ(snap["?Lista"].selected, 2);
     EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(link->response(), 2);
+    EXPECT_EQ(yeb::rt::GLOBALRESPONSE(), 2);
 }
 
-TEST_F(UiTest, ValidationStopsWhereAControlTakesTheFocusBack) {
+TEST_F(UiFrame, ValidationStopsWhereAControlTakesTheFocusBack) {
     auto r = run(R"(
         press ?OK
         type ?Nazwa Nakrętka
@@ -132,7 +150,7 @@ TEST_F(UiTest, ValidationStopsWhereAControlTakesTheFocusBack) {
     EXPECT_EQ(r.result, 0);
 }
 
-TEST_F(UiTest, ForcedLogoutClosesAsCancelledAndExitRunsOnce) {
+TEST_F(UiFrame, ForcedLogoutClosesAsCancelledAndExitRunsOnce) {
     auto r = run(R"(
         type ?Nazwa Podkładka
         post 280
@@ -141,14 +159,14 @@ TEST_F(UiTest, ForcedLogoutClosesAsCancelledAndExitRunsOnce) {
     ASSERT_FALSE(r.events.empty());
     EXPECT_EQ(r.events.back(), "Notify 280");
     EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(link->response(), 2);
-    EXPECT_EQ(link->registered(sample::kProcedure), 0);
+    EXPECT_EQ(yeb::rt::GLOBALRESPONSE(), 2);
+    EXPECT_EQ(registered(sample::kProcedure), 0);
     EXPECT_EQ(hooks->exited, 1);
     EXPECT_EQ(hooks->returned, 1);
     EXPECT_FALSE(backend->script_done());  // "press ?OK" never reached the closed window
 }
 
-TEST_F(UiTest, OtherNotificationsAndPostedEventsReachTheProcedure) {
+TEST_F(UiFrame, OtherNotificationsAndPostedEventsReachTheProcedure) {
     auto r = run(R"(
         notify 281 5
         event 523
@@ -158,45 +176,45 @@ TEST_F(UiTest, OtherNotificationsAndPostedEventsReachTheProcedure) {
     EXPECT_EQ(r.events, expected);
 }
 
-TEST_F(UiTest, WindowEndsAtOnceWhileAMessageWindowIsOpen) {
-    link->set_message_window_open(true);
-    link->set_request(4);
+TEST_F(UiFrame, WindowEndsAtOnceWhileAMessageWindowIsOpen) {
+    yeb::rt::G_OTWARTEOKNOYEBERR = 1;
+    yeb::rt::GLOBALREQUEST() = 4;
     auto r = run("type ?Nazwa X\n");
     EXPECT_TRUE(r.events.empty());
     EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(link->response(), 2);
-    EXPECT_EQ(link->request(), 0);
+    EXPECT_EQ(yeb::rt::GLOBALRESPONSE(), 2);
+    EXPECT_EQ(yeb::rt::GLOBALREQUEST(), 0);
     EXPECT_TRUE(backend->log().empty());
     EXPECT_EQ(hooks->init, 0);
 }
 
-TEST_F(UiTest, ApiModeShowsNeitherWindowsNorQuestions) {
-    link->set_api_mode(true);
+TEST_F(UiFrame, ApiModeShowsNeitherWindowsNorQuestions) {
+    yeb::rt::QZAPIACTIVE = 1;
     auto r = run("type ?Nazwa X\npress ?OK\n");
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.events, (std::vector<std::string>{"OpenWindow", "CloseWindow"}));
     EXPECT_TRUE(backend->log().empty());
     EXPECT_EQ(dialogs().message_box({"T", "Czy?", Icon::Question, button::Yes | button::No, button::No}), button::No);
     EXPECT_TRUE(backend->messages().empty());
-    EXPECT_EQ(link->registered(sample::kProcedure), 0);
+    EXPECT_EQ(registered(sample::kProcedure), 0);
 }
 
-TEST_F(UiTest, PlacementIsSavedAndRestoredThroughTheSettingsStore) {
+TEST_F(UiFrame, PlacementIsSavedAndRestoredThroughTheSettingsStore) {
     run("move 5,6,70,20\nclose\n");
-    EXPECT_EQ(link->get_setting("PolozenieOkien", std::string(sample::kProcedure) + "$SAMPLE$WINDOW", ""), "5,6,70,20");
+    EXPECT_EQ(settings().get("PolozenieOkien", std::string(sample::kProcedure) + "$SAMPLE$WINDOW", ""), "5,6,70,20");
     Placement seen;
     backend->script({step::call([&](Window& w) { seen = w.placement; }), step::close()});
     sample::run();
     EXPECT_EQ(seen, (Placement{5, 6, 70, 20}));
 }
 
-TEST_F(UiTest, HooksCanRefuseConsumeAndSeeTheControlIds) {
+TEST_F(UiFrame, HooksCanRefuseConsumeAndSeeTheControlIds) {
     hooks->init_answer = 0;
     auto r = run("close\n");
     EXPECT_TRUE(r.events.empty());
     EXPECT_EQ(hooks->returned, 1);
     EXPECT_EQ(hooks->exited, 1);
-    EXPECT_EQ(link->registered(sample::kProcedure), 0);
+    EXPECT_EQ(registered(sample::kProcedure), 0);
 
     hooks->init_answer = 1;
     hooks->opening_answer = 0;
@@ -219,9 +237,7 @@ TEST_F(UiTest, HooksCanRefuseConsumeAndSeeTheControlIds) {
 }
 
 // The model's input rules, shared by every backend.
-TEST(WindowModel, InputFollowsPicturesLimitsAndAvailability) {
-    auto link = std::make_shared<LocalRuntimeLink>();
-    set_runtime_link(link);
+TEST(UiModel, InputFollowsPicturesLimitsAndAvailability) {
     Window w("Model");
     w.add(ControlKind::Entry, "?Ident").with_max(5);
     w.add(ControlKind::Entry, "?Pass").with_picture("@s3").as_password();
@@ -271,12 +287,9 @@ TEST(WindowModel, InputFollowsPicturesLimitsAndAvailability) {
     EXPECT_EQ(w["?Many"].marks, (std::set<int>{3}));
     EXPECT_THROW(w.add(ControlKind::Entry, "?IDENT"), std::invalid_argument);
     EXPECT_EQ(&w["?ident"], w.find("?Ident"));
-    set_runtime_link(nullptr);
 }
 
-TEST(WindowModel, RejectedInputBeepsAndKeepsTheFocusWithoutReachingTheProcedure) {
-    auto link = std::make_shared<LocalRuntimeLink>();
-    set_runtime_link(link);
+TEST(UiModel, RejectedInputBeepsAndKeepsTheFocusWithoutReachingTheProcedure) {
     auto hb = std::make_shared<HeadlessBackend>();
     set_backend(hb);
     Window w("Kod");
@@ -296,10 +309,9 @@ TEST(WindowModel, RejectedInputBeepsAndKeepsTheFocusWithoutReachingTheProcedure)
     EXPECT_EQ(hb->snapshot("Kod").focus, "?Kod");
     EXPECT_EQ(hb->snapshot("Kod")["?Kod"].value, "");
     set_backend(nullptr);
-    set_runtime_link(nullptr);
 }
 
-TEST(WindowModel, CloseCanBeRefused) {
+TEST(UiModel, CloseCanBeRefused) {
     auto hb = std::make_shared<HeadlessBackend>();
     set_backend(hb);
     Window w("Pytanie");
@@ -317,7 +329,7 @@ TEST(WindowModel, CloseCanBeRefused) {
     set_backend(nullptr);
 }
 
-TEST(Dialogs, FiltersPatternsLinesAndDefaults) {
+TEST(UiDialogs, FiltersPatternsLinesAndDefaults) {
     auto f = parse_filter("Pliki INI|*.INI|Wszystkie pliki|*.*");
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0].name, "Pliki INI");
@@ -333,7 +345,7 @@ TEST(Dialogs, FiltersPatternsLinesAndDefaults) {
     EXPECT_EQ(default_answer({"", "", Icon::Question, button::Yes | button::No, button::Cancel}), button::Yes);
 }
 
-TEST(Dialogs, FontListHasNoAtNamesAndIsSorted) {
+TEST(UiDialogs, FontListHasNoAtNamesAndIsSorted) {
     auto fonts = system_fonts_central_european();
     for (auto& f : fonts) EXPECT_NE(f[0], '@') << f;
     EXPECT_TRUE(std::is_sorted(fonts.begin(), fonts.end(), [](auto& a, auto& b) {
@@ -341,7 +353,7 @@ TEST(Dialogs, FontListHasNoAtNamesAndIsSorted) {
     }));
 }
 
-TEST(Dialogs, HeadlessAnswersComeFromTheScriptInOrder) {
+TEST(UiDialogs, HeadlessAnswersComeFromTheScriptInOrder) {
     auto hb = std::make_shared<HeadlessBackend>();
     set_backend(hb);
     std::array<std::int32_t, 16> custom{};
@@ -360,7 +372,7 @@ TEST(Dialogs, HeadlessAnswersComeFromTheScriptInOrder) {
     set_backend(nullptr);
 }
 
-TEST(Script, ParsesEveryVerbAndRefusesNonsense) {
+TEST(UiScript, ParsesEveryVerbAndRefusesNonsense) {
     auto s = parse_script("type ?A x y\npress ?B\nselect ?L 3\ntab ?S ?T\nmark ?L 1\nfocus ?A\n"
                           "# comment\n\nclose\ntimer\nmove 1,2,3,4\npost 280\nevent 523\nanswer 2\n");
     ASSERT_EQ(s.size(), 12u);
