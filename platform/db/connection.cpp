@@ -1,0 +1,69 @@
+#include "platform/db/connection.hpp"
+
+#include <cctype>
+
+#include "platform/db/dialect.hpp"
+
+namespace yeb::db {
+
+std::unique_ptr<Connection> open_sqlite(const Source& src, const OpenOptions& opt,
+                                        DriverError* error);
+std::unique_ptr<Connection> open_postgres(const Source& src, const OpenOptions& opt,
+                                          DriverError* error);
+
+namespace {
+bool starts_with_ci(std::string_view s, std::string_view p) {
+    if (s.size() < p.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != p[i]) return false;
+    return true;
+}
+}  // namespace
+
+bool parse_source(std::string_view text, Source& out, std::string* error) {
+    if (starts_with_ci(text, "sqlite:")) {
+        out.engine = Engine::sqlite;
+        out.target = std::string(text.substr(7));
+        if (out.target.empty()) {
+            if (error) *error = "sqlite: needs a file path";
+            return false;
+        }
+        return true;
+    }
+    if (starts_with_ci(text, "postgresql://") || starts_with_ci(text, "postgres://")) {
+        out.engine = Engine::postgres;
+        out.target = std::string(text);
+        return true;
+    }
+    if (error)
+        *error = "a database source is sqlite:PATH or postgresql://...; got \"" +
+                 std::string(text) + "\"";
+    return false;
+}
+
+std::unique_ptr<Connection> Connection::open(const Source& src, const OpenOptions& opt,
+                                             DriverError* error) {
+    DriverError local;
+    DriverError& e = error ? *error : local;
+    e = {};
+    return src.engine == Engine::sqlite ? open_sqlite(src, opt, &e) : open_postgres(src, opt, &e);
+}
+
+const Dialect& Connection::dialect() const { return dialect_for(engine()); }
+
+bool Connection::exec(std::string_view sql, std::span<const Param> params) {
+    Statement* st = prepare(sql);
+    if (st == nullptr) return false;
+    bool ok = st->execute(params);
+    st->reset();
+    return ok;
+}
+
+bool is_read_only_sql(std::string_view sql) {
+    std::size_t p = 0;
+    while (p < sql.size() && (std::isspace(static_cast<unsigned char>(sql[p])) || sql[p] == '('))
+        ++p;
+    return starts_with_ci(sql.substr(p), "select");
+}
+
+}  // namespace yeb::db

@@ -1,0 +1,97 @@
+// One physical connection to a company database, SQLite or PostgreSQL, behind one
+// interface. SQL is written with `?` placeholders in the subset both engines share; the
+// Dialect (dialect.hpp) spells the rest. Tables live in the schema YEB on both engines.
+//
+// A failed statement inside a transaction leaves the transaction alive; a deadlock, a
+// busy database or a lost connection ends it (in_transaction() then answers false).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/db/error.hpp"
+#include "platform/db/value.hpp"
+
+namespace yeb::db {
+
+enum class Engine : std::uint8_t { sqlite, postgres };
+
+// "sqlite:PATH" or "postgresql://..." / "postgres://...".
+struct Source {
+    Engine engine = Engine::sqlite;
+    std::string target;  // the file path, or the whole URI
+};
+bool parse_source(std::string_view text, Source& out, std::string* error = nullptr);
+
+struct OpenOptions {
+    std::string application_name = "yeb";
+    int busy_timeout_ms = 10000;
+    bool create = false;  // SQLite: make the file when missing (yebdb create)
+};
+
+class Dialect;
+
+// A prepared statement, owned and cached by its connection.
+class Statement {
+public:
+    virtual ~Statement() = default;
+    // Runs with the parameters; false on failure (the connection's last_error()).
+    virtual bool execute(std::span<const Param> params) = 0;
+    // Moves to the next row of the answer; false at the end.
+    virtual bool next_row() = 0;
+    virtual int column_count() const = 0;
+    virtual bool is_null(int col) = 0;
+    virtual std::int64_t get_int(int col) = 0;
+    virtual double get_double(int col) = 0;
+    virtual std::string_view get_text(int col) = 0;  // valid until the next row
+    virtual std::string_view get_bytes(int col) = 0;
+    virtual std::int64_t changes() = 0;  // rows written by the last execute
+    virtual void reset() = 0;            // drops the answer
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    static std::unique_ptr<Connection> open(const Source& src, const OpenOptions& opt,
+                                            DriverError* error);
+
+    virtual Engine engine() const = 0;
+    const Dialect& dialect() const;
+    // The statement for this text, prepared once per connection. Null on failure.
+    virtual Statement* prepare(std::string_view sql) = 0;
+    // Runs one statement without reading its answer; false on failure.
+    bool exec(std::string_view sql, std::span<const Param> params = {});
+    bool exec(std::string_view sql, std::initializer_list<Param> params) {
+        return exec(sql, std::span<const Param>(params.begin(), params.size()));
+    }
+    // Runs several statements of fixed text (DDL), no parameters, no transaction care.
+    virtual bool exec_script(std::string_view sql) = 0;
+
+    // Write transactions (SQLite: BEGIN IMMEDIATE).
+    virtual bool begin() = 0;
+    virtual bool commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool in_transaction() const = 0;
+
+    // False once the connection is known to be unusable.
+    virtual bool alive() const = 0;
+    virtual std::int64_t connection_id() = 0;  // the server process id / our own number
+
+    const DriverError& last_error() const { return error_; }
+    // Bumped by every statement that may have written and by every transaction end:
+    // a cursor that sees it move reads again from where it stood.
+    std::uint64_t write_generation() const { return generation_; }
+
+protected:
+    DriverError error_;
+    std::uint64_t generation_ = 0;
+};
+
+bool is_read_only_sql(std::string_view sql);
+
+}  // namespace yeb::db

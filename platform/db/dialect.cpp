@@ -1,0 +1,66 @@
+#include "platform/db/dialect.hpp"
+
+namespace yeb::db {
+
+namespace {
+// 1990-01-01 00:00:00 as seconds of the Unix epoch.
+constexpr const char* kEpoch1990 = "631152000";
+}
+
+std::string Dialect::server_timestamp() const {
+    if (engine_ == Engine::sqlite)
+        return std::string("(CAST(strftime('%s','now','localtime') AS INTEGER) - ") + kEpoch1990 + ")";
+    return std::string("(CAST(EXTRACT(EPOCH FROM LOCALTIMESTAMP(0)) AS bigint) - ") + kEpoch1990 + ")";
+}
+
+std::string Dialect::row_lock_suffix() const {
+    return engine_ == Engine::postgres ? " FOR UPDATE" : "";
+}
+
+std::string Dialect::lock_table(std::string_view table) const {
+    if (engine_ == Engine::sqlite) return {};
+    return "LOCK TABLE " + std::string(table) + " IN SHARE ROW EXCLUSIVE MODE";
+}
+
+std::string Dialect::returning(std::string_view column) const {
+    return " RETURNING " + std::string(column);
+}
+
+std::string Dialect::hex(std::string_view expr) const {
+    if (engine_ == Engine::sqlite) return "('0x' || hex(" + std::string(expr) + "))";
+    return "('0x' || upper(encode(" + std::string(expr) + ", 'hex')))";
+}
+
+std::string Dialect::like_ci(std::string_view expr, std::string_view pattern) const {
+    if (engine_ == Engine::sqlite)
+        return "(upper(" + std::string(expr) + ") LIKE upper(" + std::string(pattern) + "))";
+    // LIKE refuses nondeterministic collations: compare the upper-cased texts bytewise.
+    return "(upper(" + std::string(expr) + ") COLLATE \"C\" LIKE upper(" + std::string(pattern) +
+           ") COLLATE \"C\")";
+}
+
+std::string Dialect::set_role(std::string_view quoted_role) const {
+    if (engine_ == Engine::sqlite) return {};
+    return "SET ROLE " + std::string(quoted_role);
+}
+
+std::string Dialect::connection_id_query() const {
+    return engine_ == Engine::sqlite ? "SELECT yeb_connection_id()" : "SELECT pg_backend_pid()";
+}
+
+std::string Dialect::read_uncommitted() const {
+    if (engine_ == Engine::sqlite) return "PRAGMA read_uncommitted = 1";
+    return "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ UNCOMMITTED";
+}
+
+std::string Dialect::text_type(unsigned width) const {
+    if (engine_ == Engine::sqlite) return "TEXT COLLATE YEB_CI";
+    return "varchar(" + std::to_string(width) + ") COLLATE yeb.yeb_ci";
+}
+
+const Dialect& dialect_for(Engine e) {
+    static const Dialect sqlite(Engine::sqlite), postgres(Engine::postgres);
+    return e == Engine::sqlite ? sqlite : postgres;
+}
+
+}  // namespace yeb::db

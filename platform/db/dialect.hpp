@@ -1,0 +1,46 @@
+// What the two engines spell differently. Everything returns SQL text to put into a
+// statement; values still go in as bound parameters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/db/connection.hpp"
+
+namespace yeb::db {
+
+class Dialect {
+public:
+    explicit Dialect(Engine e) : engine_(e) {}
+    Engine engine() const { return engine_; }
+
+    // The server's clock as a time stamp: LONG seconds since 1990-01-01 local time.
+    std::string server_timestamp() const;
+    // Appended to a SELECT that must lock the rows it reads until the outermost
+    // transaction ends ("" where the write transaction already holds the database).
+    std::string row_lock_suffix() const;
+    // A statement that locks a whole table against writers until the transaction ends
+    // (the range lock over MAX(...) + 1); "" where the write transaction already does.
+    std::string lock_table(std::string_view table) const;
+    // INSERT ... RETURNING: the clause that gives back an assigned column.
+    std::string returning(std::string_view column) const;
+    // Binary expression as "0x" + upper-case hexadecimal digits.
+    std::string hex(std::string_view expr) const;
+    // `expr` LIKE `pattern`, without regard to case.
+    std::string like_ci(std::string_view expr, std::string_view pattern) const;
+    // Switches to an application role (PostgreSQL: SET ROLE); "" where there is none.
+    std::string set_role(std::string_view quoted_role) const;
+    // The query whose single value is the connection's id.
+    std::string connection_id_query() const;
+    // Read-uncommitted isolation for the session ("" where it does not apply).
+    std::string read_uncommitted() const;
+    // The text type of a column of `width` characters, with the Polish collation.
+    std::string text_type(unsigned width) const;
+
+private:
+    Engine engine_;
+};
+
+const Dialect& dialect_for(Engine e);
+
+}  // namespace yeb::db

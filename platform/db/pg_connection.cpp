@@ -1,0 +1,359 @@
+// The PostgreSQL engine: schema yeb, statements prepared once per connection, a savepoint
+// around every statement inside a transaction so that a failed one leaves it alive.
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/db/connection.hpp"
+
+namespace yeb::db {
+
+namespace {
+
+std::string_view clip_param(std::string_view s) {
+    auto z = s.find('\0');
+    if (z != std::string_view::npos) s = s.substr(0, z);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// `?` placeholders to $1..$n, outside quoted texts and names.
+std::string number_placeholders(std::string_view sql, int& count) {
+    std::string out;
+    out.reserve(sql.size() + 8);
+    count = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        char ch = sql[i];
+        if (quote) {
+            out += ch;
+            if (ch == quote) quote = 0;
+        } else if (ch == '\'' || ch == '"') {
+            quote = ch;
+            out += ch;
+        } else if (ch == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            while (i < sql.size() && sql[i] != '\n') out += sql[i++];
+            if (i < sql.size()) out += '\n';
+        } else if (ch == '?') {
+            out += '$';
+            out += std::to_string(++count);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+int hexval(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+class PgConnection;
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(PgConnection& c, std::string name, int nparams, bool read_only)
+        : c_(c), name_(std::move(name)), nparams_(nparams), read_only_(read_only) {}
+    ~PgStatement() override { reset(); }
+    bool execute(std::span<const Param> params) override;
+    bool next_row() override {
+        if (res_ == nullptr) return false;
+        if (row_ + 1 >= PQntuples(res_)) return false;
+        ++row_;
+        return true;
+    }
+    int column_count() const override { return res_ ? PQnfields(res_) : 0; }
+    bool is_null(int c) override { return PQgetisnull(res_, row_, c) != 0; }
+    std::int64_t get_int(int c) override {
+        const char* v = PQgetvalue(res_, row_, c);
+        std::size_t n = static_cast<std::size_t>(PQgetlength(res_, row_, c));
+        std::int64_t r = 0;
+        auto [p, ec] = std::from_chars(v, v + n, r);
+        if (ec != std::errc() || p != v + n) {
+            if (n == 1 && (v[0] == 't' || v[0] == 'f')) return v[0] == 't';
+            return static_cast<std::int64_t>(std::strtod(v, nullptr));
+        }
+        return r;
+    }
+    double get_double(int c) override { return std::strtod(PQgetvalue(res_, row_, c), nullptr); }
+    std::string_view get_text(int c) override {
+        if (PQftype(res_, c) == 17) return get_bytes(c);
+        return {PQgetvalue(res_, row_, c), static_cast<std::size_t>(PQgetlength(res_, row_, c))};
+    }
+    std::string_view get_bytes(int c) override {
+        std::string_view t(PQgetvalue(res_, row_, c), static_cast<std::size_t>(PQgetlength(res_, row_, c)));
+        if (t.size() < 2 || t[0] != '\\' || t[1] != 'x') return t;
+        bytes_.clear();
+        for (std::size_t i = 2; i + 1 < t.size(); i += 2)
+            bytes_ += static_cast<char>(hexval(t[i]) * 16 + hexval(t[i + 1]));
+        return bytes_;
+    }
+    std::int64_t changes() override {
+        if (!res_) return 0;
+        const char* t = PQcmdTuples(res_);
+        return t && *t ? std::atoll(t) : 0;
+    }
+    void reset() override {
+        if (res_) PQclear(res_);
+        res_ = nullptr;
+        row_ = -1;
+    }
+
+private:
+    PgConnection& c_;
+    std::string name_;
+    int nparams_;
+    bool read_only_;
+    PGresult* res_ = nullptr;
+    int row_ = -1;
+    std::string bytes_;
+    std::vector<std::string> ints_;
+    std::vector<const char*> values_;
+    std::vector<int> lengths_, formats_;
+};
+
+void quiet(void*, const PGresult*) {}
+
+class PgConnection final : public Connection {
+public:
+    explicit PgConnection(PGconn* c) : c_(c) { PQsetNoticeReceiver(c_, quiet, nullptr); }
+    ~PgConnection() override {
+        stmts_.clear();
+        PQfinish(c_);
+    }
+    Engine engine() const override { return Engine::postgres; }
+
+    Statement* prepare(std::string_view sql) override {
+        auto it = stmts_.find(std::string(sql));
+        if (it != stmts_.end()) return it->second.get();
+        int n = 0;
+        std::string text = number_placeholders(sql, n);
+        std::string name = "y" + std::to_string(++counter_);
+        if (!guard_begin()) return nullptr;
+        PGresult* r = PQprepare(c_, name.c_str(), text.c_str(), n, nullptr);
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!guard_end(ok, r)) return nullptr;
+        auto st = std::make_unique<PgStatement>(*this, name, n, is_read_only_sql(sql));
+        Statement* raw = st.get();
+        stmts_.emplace(std::string(sql), std::move(st));
+        return raw;
+    }
+
+    bool exec_script(std::string_view sql) override {
+        ++generation_;
+        std::string s(sql);
+        if (!guard_begin()) return false;
+        PGresult* r = PQexec(c_, s.c_str());
+        ExecStatusType st = PQresultStatus(r);
+        bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        return guard_end(ok, r);
+    }
+
+    bool begin() override {
+        ++generation_;
+        if (!simple("BEGIN")) return false;
+        in_tx_ = true;
+        sp_ = Savepoint::none;
+        return true;
+    }
+    bool commit() override {
+        ++generation_;
+        if (!in_tx_) {
+            error_ = {std::string(kDeadlock), "the transaction has already ended"};
+            return false;
+        }
+        PGresult* r = PQexec(c_, "COMMIT");
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK &&
+                  std::strcmp(PQcmdStatus(r), "ROLLBACK") != 0;
+        in_tx_ = false;
+        if (!ok) {
+            set_error(r);
+            if (error_.code.empty()) error_ = {std::string(kDeadlock), "the transaction was rolled back"};
+        } else {
+            error_ = {};
+        }
+        PQclear(r);
+        return ok;
+    }
+    void rollback() override {
+        ++generation_;
+        if (!in_tx_) return;
+        in_tx_ = false;
+        if (PQstatus(c_) == CONNECTION_OK) PQclear(PQexec(c_, "ROLLBACK"));
+    }
+    bool in_transaction() const override { return in_tx_; }
+    bool alive() const override { return PQstatus(c_) == CONNECTION_OK; }
+    std::int64_t connection_id() override { return PQbackendPID(c_); }
+
+    PGconn* raw() { return c_; }
+
+    // Inside a transaction every statement runs under a savepoint of its own.
+    bool guard_begin() {
+        if (!in_tx_) return true;
+        const char* sql = sp_ == Savepoint::used ? "RELEASE SAVEPOINT yeb_s; SAVEPOINT yeb_s"
+                          : sp_ == Savepoint::none ? "SAVEPOINT yeb_s"
+                                                   : nullptr;
+        if (sql == nullptr) return true;
+        PGresult* r = PQexec(c_, sql);
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok) {
+            set_error(r);
+            PQclear(r);
+            lose_transaction();
+            return false;
+        }
+        PQclear(r);
+        sp_ = Savepoint::clean;
+        return true;
+    }
+    // Takes `r` over. On failure the statement is undone (or, for a deadlock or a lost
+    // connection, the whole transaction).
+    bool guard_end(bool ok, PGresult* r) {
+        if (ok) {
+            PQclear(r);
+            error_ = {};
+            if (in_tx_) sp_ = Savepoint::used;
+            return true;
+        }
+        set_error(r);
+        PQclear(r);
+        if (in_tx_) {
+            if (error_.code == kDeadlock || error_.code == kConnectionLost) {
+                lose_transaction();
+            } else {
+                PGresult* rb = PQexec(c_, "ROLLBACK TO SAVEPOINT yeb_s");
+                bool back = PQresultStatus(rb) == PGRES_COMMAND_OK;
+                PQclear(rb);
+                if (back)
+                    sp_ = Savepoint::clean;
+                else
+                    lose_transaction();
+            }
+        }
+        return false;
+    }
+    void lose_transaction() {
+        ++generation_;
+        if (PQstatus(c_) == CONNECTION_OK) PQclear(PQexec(c_, "ROLLBACK"));
+        in_tx_ = false;
+    }
+    void set_error(const PGresult* r) {
+        if (PQstatus(c_) != CONNECTION_OK) {
+            error_ = {std::string(kConnectionLost), PQerrorMessage(c_)};
+            trim(error_.message);
+            return;
+        }
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const char* msg = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        std::string code = state ? state : "HY000";
+        std::string text = msg ? msg : PQerrorMessage(c_);
+        if (code.rfind("23", 0) == 0)
+            code = kDuplicateKey;
+        else if (code == "40001" || code == "40P01" || code == "55P03")
+            code = kDeadlock;
+        else if (code == "P0001")
+            code = kRaised;
+        else if (code.rfind("08", 0) == 0 || code == "57P01")
+            code = kConnectionLost;
+        error_ = {code, text};
+        trim(error_.message);
+    }
+    void wrote() { ++generation_; }
+    bool simple(const char* sql) {
+        PGresult* r = PQexec(c_, sql);
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok) set_error(r); else error_ = {};
+        PQclear(r);
+        return ok;
+    }
+    static void trim(std::string& s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    }
+
+private:
+    enum class Savepoint { none, clean, used };
+    PGconn* c_;
+    bool in_tx_ = false;
+    Savepoint sp_ = Savepoint::none;
+    int counter_ = 0;
+    std::unordered_map<std::string, std::unique_ptr<PgStatement>> stmts_;
+};
+
+bool PgStatement::execute(std::span<const Param> params) {
+    reset();
+    std::size_t n = static_cast<std::size_t>(nparams_);
+    ints_.resize(n);
+    values_.assign(n, nullptr);
+    lengths_.assign(n, 0);
+    formats_.assign(n, 0);
+    for (std::size_t i = 0; i < n && i < params.size(); ++i) {
+        const Param& p = params[i];
+        switch (p.kind()) {
+            case Param::Kind::null: break;
+            case Param::Kind::integer:
+                ints_[i] = std::to_string(p.integer());
+                values_[i] = ints_[i].c_str();
+                break;
+            case Param::Kind::real: {
+                char buf[40];
+                auto [e, ec] = std::to_chars(buf, buf + sizeof buf, p.real());
+                (void)ec;
+                ints_[i].assign(buf, e);
+                values_[i] = ints_[i].c_str();
+                break;
+            }
+            case Param::Kind::text: {
+                auto t = clip_param(p.text());
+                ints_[i].assign(t.data(), t.size());
+                values_[i] = ints_[i].c_str();
+                break;
+            }
+            case Param::Kind::bytes:
+                values_[i] = p.text().data() ? p.text().data() : "";
+                lengths_[i] = static_cast<int>(p.text().size());
+                formats_[i] = 1;
+                break;
+        }
+    }
+    if (!c_.guard_begin()) return false;
+    PGresult* r = PQexecPrepared(c_.raw(), name_.c_str(), nparams_, values_.data(), lengths_.data(),
+                                 formats_.data(), 0);
+    ExecStatusType st = PQresultStatus(r);
+    bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    if (!read_only_) c_.wrote();
+    if (!ok) return c_.guard_end(false, r);
+    res_ = r;
+    row_ = -1;
+    c_.guard_end(true, nullptr);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> open_postgres(const Source& src, const OpenOptions& opt,
+                                          DriverError* error) {
+    const char* keys[] = {"dbname", "application_name", "connect_timeout", nullptr};
+    const char* vals[] = {src.target.c_str(), opt.application_name.c_str(), "10", nullptr};
+    PGconn* c = PQconnectdbParams(keys, vals, 1);
+    if (c == nullptr || PQstatus(c) != CONNECTION_OK) {
+        std::string m = c ? PQerrorMessage(c) : "out of memory";
+        while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+        *error = {"08001", m};
+        PQfinish(c);
+        return nullptr;
+    }
+    auto conn = std::make_unique<PgConnection>(c);
+    if (!conn->exec_script("SET search_path = yeb, public; SET client_min_messages = warning")) {
+        *error = conn->last_error();
+        return nullptr;
+    }
+    return conn;
+}
+
+}  // namespace yeb::db

@@ -1,0 +1,38 @@
+// Server functions: defined once, as PL/pgSQL for PostgreSQL and as a C++ function that
+// is registered on every SQLite connection. Called from SQL as YEB.<name>(...) on both.
+// A C++ function raises a server error (driver code "50000", its message kept) by
+// throwing ServerError; PL/pgSQL does it with RAISE EXCEPTION.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/value.hpp"
+
+namespace yeb::db {
+
+struct ServerError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct ServerFunction {
+    std::string name;  // as called after "YEB."
+    int arity = 0;
+    // CREATE OR REPLACE FUNCTION yeb.<name>(...) ... (the whole statement)
+    std::string plpgsql;
+    std::function<Value(std::span<const Value> args)> sqlite;
+};
+
+// Adds (or replaces) a function; connections opened afterwards have it.
+void define_server_function(ServerFunction f);
+std::vector<ServerFunction> server_functions();
+
+class Connection;
+// Creates or replaces every PL/pgSQL function in the database (PostgreSQL only).
+bool install_server_functions(Connection& c);
+
+}  // namespace yeb::db

@@ -1,0 +1,259 @@
+#include "platform/db/session.hpp"
+
+#include <atomic>
+#include <thread>
+
+namespace yeb::db {
+
+namespace {
+
+struct Main {
+    std::mutex m;  // guards the fields below
+    std::recursive_mutex use;  // held while a thread other than the main one uses conn
+    std::shared_ptr<Connection> conn;
+    std::string source;
+    OpenOptions opt;
+    std::thread::id thread;
+    bool has_thread = false;
+    std::uint64_t epoch = 0;
+};
+Main& main_db() {
+    static Main m;
+    return m;
+}
+
+std::atomic<std::uint64_t> g_epoch{1};
+
+struct ThreadDb {
+    std::unique_ptr<Connection> own;
+    std::string source;  // the thread's own source (reconnect after a disconnect)
+    OpenOptions opt;
+    bool wants_own = false;
+    std::uint64_t epoch = g_epoch++;
+    TransactionManager trans;
+};
+ThreadDb& tdb() {
+    thread_local ThreadDb t;
+    return t;
+}
+
+std::unique_ptr<Connection> connect(std::string_view source, const OpenOptions& opt) {
+    Source src;
+    std::string why;
+    if (!parse_source(source, src, &why)) {
+        set_driver_error(DriverError{"08001", why}, false);
+        return nullptr;
+    }
+    DriverError e;
+    auto c = Connection::open(src, opt, &e);
+    if (!c) set_driver_error(e, false);
+    return c;
+}
+
+}  // namespace
+
+bool is_main_thread() {
+    auto& m = main_db();
+    std::lock_guard l(m.m);
+    return m.has_thread && m.thread == std::this_thread::get_id();
+}
+
+bool open_main(std::string_view source, const OpenOptions& opt) {
+    auto c = connect(source, opt);
+    if (!c) return false;
+    auto& m = main_db();
+    std::lock_guard l(m.m);
+    m.conn = std::shared_ptr<Connection>(std::move(c));
+    m.source = std::string(source);
+    m.opt = opt;
+    m.thread = std::this_thread::get_id();
+    m.has_thread = true;
+    m.epoch = g_epoch++;
+    tdb().own.reset();
+    tdb().wants_own = false;
+    clear_error();
+    return true;
+}
+
+bool open_thread(std::string_view source, const OpenOptions& opt) {
+    if (is_main_thread()) return open_main(source, opt);
+    auto c = connect(source, opt);
+    if (!c) return false;
+    auto& t = tdb();
+    t.own = std::move(c);
+    t.source = std::string(source);
+    t.opt = opt;
+    t.wants_own = true;
+    t.epoch = g_epoch++;
+    clear_error();
+    return true;
+}
+
+void close_thread() {
+    auto& t = tdb();
+    if (t.trans.depth() > 0) t.trans.rollback();
+    if (t.own) {
+        t.own.reset();
+        t.wants_own = false;
+        t.epoch = g_epoch++;
+        return;
+    }
+    if (is_main_thread()) close_main();
+}
+
+void close_main() {
+    auto& m = main_db();
+    std::lock_guard u(m.use);
+    std::lock_guard l(m.m);
+    m.conn.reset();
+    m.has_thread = false;
+    m.epoch = g_epoch++;
+}
+
+void disconnect_thread() {
+    auto& t = tdb();
+    if (t.trans.depth() > 0) t.trans.rollback();
+    if (t.own) {
+        t.own.reset();
+        t.epoch = g_epoch++;
+        return;
+    }
+    if (is_main_thread()) {
+        auto& m = main_db();
+        std::lock_guard u(m.use);
+        std::lock_guard l(m.m);
+        m.conn.reset();
+        m.epoch = g_epoch++;
+    }
+}
+
+Connection* thread_connection() {
+    auto& t = tdb();
+    if (t.own) return t.own.get();
+    auto& m = main_db();
+    std::lock_guard l(m.m);
+    return m.conn.get();
+}
+
+std::uint64_t thread_epoch() {
+    auto& t = tdb();
+    if (t.own || t.wants_own) return t.epoch;
+    auto& m = main_db();
+    std::lock_guard l(m.m);
+    return m.epoch;
+}
+
+Lease::Lease() {
+    auto& t = tdb();
+    if (!t.own && t.wants_own) t.own = connect(t.source, t.opt);  // after a disconnect
+    if (t.own) {
+        conn_ = t.own.get();
+        return;
+    }
+    if (t.wants_own) {
+        set_error(kErrNotOpen);
+        return;
+    }
+    auto& m = main_db();
+    std::unique_lock l(m.m);
+    if (!m.conn && m.has_thread && m.thread == std::this_thread::get_id() && !m.source.empty()) {
+        l.unlock();
+        auto c = connect(m.source, m.opt);
+        l.lock();
+        if (c) m.conn = std::shared_ptr<Connection>(std::move(c));
+    }
+    if (!m.conn) {
+        set_error(kErrNotOpen);
+        return;
+    }
+    conn_ = m.conn.get();
+    if (!(m.has_thread && m.thread == std::this_thread::get_id())) {
+        mtx_ = &m.use;
+        l.unlock();
+        mtx_->lock();
+    }
+}
+
+Lease::~Lease() {
+    if (mtx_) mtx_->unlock();
+}
+
+// ---- transactions ---------------------------------------------------------------------
+
+TransactionManager& transactions() { return tdb().trans; }
+
+bool TransactionManager::start(std::string_view name) {
+    if (depth_ > 0 && !active()) depth_ = 0;
+    if (depth_ > 0) {
+        ++depth_;
+        return true;
+    }
+    Lease l;
+    if (!l) return false;
+    if (!is_main_thread() && !tdb().own) hold_ = std::unique_lock(main_db().use);
+    if (!l->begin()) {
+        set_driver_error(l->last_error(), false);
+        if (hold_.owns_lock()) hold_.unlock();
+        return false;
+    }
+    conn_ = l.get();
+    depth_ = 1;
+    outer_name_ = std::string(name);
+    clear_error();
+    return true;
+}
+
+bool TransactionManager::active() {
+    if (depth_ == 0) return false;
+    if (conn_ == nullptr || conn_ != thread_connection() || !conn_->in_transaction()) {
+        depth_ = 0;
+        conn_ = nullptr;
+        if (hold_.owns_lock()) hold_.unlock();
+        return false;
+    }
+    return true;
+}
+
+bool TransactionManager::commit() {
+    if (depth_ == 0) return false;
+    if (!active()) {
+        set_driver_error(DriverError{std::string(kDeadlock), "the transaction has already ended"}, false);
+        return false;
+    }
+    if (--depth_ > 0) return true;
+    bool ok = conn_->commit();
+    if (!ok) set_driver_error(conn_->last_error(), false);
+    conn_ = nullptr;
+    if (hold_.owns_lock()) hold_.unlock();
+    return ok;
+}
+
+void TransactionManager::rollback() {
+    if (depth_ > 0 && conn_ != nullptr && conn_ == thread_connection()) conn_->rollback();
+    depth_ = 0;
+    conn_ = nullptr;
+    if (hold_.owns_lock()) hold_.unlock();
+}
+
+// ---- check-open -----------------------------------------------------------------------
+
+std::int32_t QZCHECKOPEN(std::string_view, TableBase& t, std::int32_t* counter, std::int32_t) {
+    if (t.is_open()) {
+        if (counter && *counter <= 0) *counter = 1;
+        return 0;
+    }
+    if (!t.open()) {
+        std::int32_t code = ERRORCODE();
+        standard_warning(36, t.def().name());
+        if (counter) *counter = 0;
+        return code != 0 ? code : kErrNotOpen;
+    }
+    if (counter) *counter = *counter > 0 ? *counter + 1 : 1;
+    return 0;
+}
+
+std::uint8_t CHECKOPEN(std::string_view folder, TableBase& t) {
+    return QZCHECKOPEN(folder, t, nullptr, 1) == 0 ? 0 : 1;
+}
+
+}  // namespace yeb::db

@@ -1,0 +1,92 @@
+// The calling thread's database: its connection, its transaction manager, its tables.
+//
+// One physical connection per thread. A thread that has not opened its own uses the main
+// thread's, under that connection's mutex; only the main thread closes the main
+// connection. Tables and views of a thread are its own (thread_table<R>()).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/db/connection.hpp"
+#include "platform/db/table.hpp"
+
+namespace yeb::db {
+
+// Opens the main connection; the calling thread becomes the main thread.
+bool open_main(std::string_view source, const OpenOptions& opt = {});
+// Opens a connection of the calling thread's own (also on the main thread: the same as
+// open_main). False: the thread keeps what it had; ERRORCODE/FILEERROR tell why.
+bool open_thread(std::string_view source, const OpenOptions& opt = {});
+// Closes the calling thread's connection by the rule above; its tables become closed.
+void close_thread();
+// Drops the thread's connection and closes its tables; the next open() connects again
+// from the same source (with whatever the source now says).
+void disconnect_thread();
+bool is_main_thread();
+// Closes the main connection and forgets the main thread (the process's last close).
+void close_main();
+
+// The connection the calling thread works on, with the main connection's mutex held when
+// it is borrowed. Empty when the thread has none (ERRORCODE 37 is then set).
+class Lease {
+public:
+    Lease();
+    ~Lease();
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Connection* get() const { return conn_; }
+    Connection* operator->() const { return conn_; }
+    explicit operator bool() const { return conn_ != nullptr; }
+
+private:
+    Connection* conn_ = nullptr;
+    std::recursive_mutex* mtx_ = nullptr;
+};
+
+// Identifies the thread's current connection: a table is open only while it matches.
+std::uint64_t thread_epoch();
+Connection* thread_connection();  // without locking; null when none
+
+// The transaction manager of the calling thread: named, nested starts; an inner commit
+// closes one level, the outermost commits; any rollback undoes the whole transaction. A
+// deadlock or a lost connection ends the transaction; active() then answers false.
+class TransactionManager {
+public:
+    bool start(std::string_view name);
+    bool active();
+    bool commit();
+    void rollback();
+    int depth() const { return depth_; }
+    const std::string& name() const { return outer_name_; }
+
+private:
+    int depth_ = 0;
+    std::string outer_name_;
+    Connection* conn_ = nullptr;
+    std::unique_lock<std::recursive_mutex> hold_;
+};
+TransactionManager& transactions();
+
+// This thread's instance of a table of the data dictionary and its use counter.
+template <class R>
+Table<R>& thread_table() {
+    thread_local Table<R> t;
+    return t;
+}
+template <class R>
+std::int32_t& use_counter() {
+    thread_local std::int32_t n = 0;
+    return n;
+}
+
+// Opens the table for the calling thread unless it is really open. 0 = open; otherwise
+// the failure was reported (standard warning 36 with the table's name) and ERRORCODE set.
+std::int32_t QZCHECKOPEN(std::string_view folder, TableBase& t, std::int32_t* use_counter,
+                         std::int32_t mode = 1);
+std::uint8_t CHECKOPEN(std::string_view folder, TableBase& t);
+
+}  // namespace yeb::db

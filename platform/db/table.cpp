@@ -1,0 +1,607 @@
+#include "platform/db/table.hpp"
+
+#include <strings.h>
+
+#include "platform/db/session.hpp"
+#include "platform/text/utf8.hpp"
+
+namespace yeb::db {
+
+namespace detail {
+std::string_view clip(std::string_view s, unsigned width) {
+    auto z = s.find('\0');
+    if (z != std::string_view::npos) s = s.substr(0, z);
+    if (s.size() > width) s = s.substr(0, text::byte_offset(s, width));
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+}  // namespace detail
+
+namespace {
+Value to_value(const Param& p) {
+    switch (p.kind()) {
+        case Param::Kind::integer: return p.integer();
+        case Param::Kind::real: return p.real();
+        case Param::Kind::text:
+        case Param::Kind::bytes: return std::string(p.text());
+        default: return std::monostate{};
+    }
+}
+Param to_param(const Value& v) {
+    if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (auto* d = std::get_if<double>(&v)) return *d;
+    if (auto* s = std::get_if<std::string>(&v)) return std::string_view(*s);
+    return nullptr;
+}
+enum Slot { kInsert, kInsertId, kUpdate, kDelete, kExists, kGet0 };
+}  // namespace
+
+TableDef::TableDef(std::string_view name, std::string_view prefix, std::vector<Column> columns,
+                   std::vector<Key> keys, std::string_view identity)
+    : name_(name), prefix_(prefix), columns_(std::move(columns)), keys_(std::move(keys)) {
+    if (!identity.empty()) identity_ = column_index(identity);
+    for (int i = 0; i < static_cast<int>(columns_.size()); ++i)
+        if (columns_[static_cast<std::size_t>(i)].in_record()) {
+            if (!select_list_.empty()) select_list_ += ',';
+            select_list_ += columns_[static_cast<std::size_t>(i)].name;
+            record_cols_.push_back(i);
+        }
+    for (const auto& k : keys_) {
+        std::vector<int> kc;
+        for (auto c : k.columns) kc.push_back(column_index(c));
+        std::vector<int> oc = kc;
+        for (auto c : keys_.front().columns) {
+            int ci = column_index(c);
+            bool have = false;
+            for (int x : oc) have = have || x == ci;
+            if (!have) oc.push_back(ci);
+        }
+        key_cols_.push_back(std::move(kc));
+        order_cols_.push_back(std::move(oc));
+    }
+}
+
+int TableDef::column_index(std::string_view name) const {
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].name.size() == name.size() &&
+            strncasecmp(columns_[i].name.data(), name.data(), name.size()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string TableDef::qualified() const { return "YEB." + std::string(name_); }
+
+// ---- Cursor ---------------------------------------------------------------------------
+
+Cursor::Cursor(TableBase& t, std::unique_ptr<RowStore> page, std::unique_ptr<RowStore> anchor)
+    : t_(t), page_(std::move(page)), anchor_(std::move(anchor)) {
+    anchor_->resize(1);
+}
+
+void Cursor::start(int key) {
+    key_ = key;
+    started_ = true;
+    has_anchor_ = false;
+    inclusive_ = false;
+    page_valid_ = false;
+    page_size_ = 16;
+}
+
+void Cursor::start_from(int key, const void* values, bool inclusive) {
+    start(key);
+    anchor_->copy(anchor_->at(0), values);
+    has_anchor_ = true;
+    inclusive_ = inclusive;
+}
+
+void Cursor::set_filter(std::string sql, std::vector<Value> params) {
+    filter_ = std::move(sql);
+    filter_params_ = std::move(params);
+    page_valid_ = false;
+}
+
+void Cursor::set_range(int columns, const void* values) {
+    const auto& kc = t_.def().key_columns(key_);
+    range_cols_ = std::min<int>(columns, static_cast<int>(kc.size()));
+    range_.clear();
+    for (int i = 0; i < range_cols_; ++i)
+        range_.push_back(to_value(t_.def().columns()[static_cast<std::size_t>(kc[static_cast<std::size_t>(i)])].value(values)));
+    page_valid_ = false;
+}
+
+void Cursor::clear_range() {
+    range_.clear();
+    range_cols_ = 0;
+    page_valid_ = false;
+}
+
+const void* Cursor::current() {
+    if (page_valid_ && idx_ < page_->size()) return page_->at(idx_);
+    return has_anchor_ ? anchor_->at(0) : nullptr;
+}
+
+void Cursor::move_to(const void* row) {
+    if (row != anchor_->at(0)) anchor_->copy(anchor_->at(0), row);
+    has_anchor_ = true;
+    inclusive_ = false;
+    page_valid_ = false;
+}
+
+bool Cursor::fetch(bool forward) {
+    const TableDef& d = t_.def();
+    const auto& oc = d.order_columns(key_);
+    std::string sql = "SELECT " + d.select_list() + " FROM " + d.qualified();
+    std::vector<Param>& ps = t_.params_;
+    ps.clear();
+    std::string where;
+    auto add = [&](const std::string& cond) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += cond;
+    };
+    if (!filter_.empty()) {
+        add("(" + filter_ + ")");
+        for (const auto& v : filter_params_) ps.push_back(to_param(v));
+    }
+    const auto& kc = d.key_columns(key_);
+    for (int i = 0; i < range_cols_; ++i) {
+        add(std::string(d.columns()[static_cast<std::size_t>(kc[static_cast<std::size_t>(i)])].name) + " = ?");
+        ps.push_back(to_param(range_[static_cast<std::size_t>(i)]));
+    }
+    if (has_anchor_) {
+        std::string l = "(", r = "(";
+        for (std::size_t i = 0; i < oc.size(); ++i) {
+            if (i) l += ',', r += ',';
+            l += d.columns()[static_cast<std::size_t>(oc[i])].name;
+            r += '?';
+            ps.push_back(d.columns()[static_cast<std::size_t>(oc[i])].value(anchor_->at(0)));
+        }
+        const char* op = forward ? (inclusive_ ? " >= " : " > ") : (inclusive_ ? " <= " : " < ");
+        add(l + ")" + op + r + ")");
+    }
+    sql += where;
+    sql += " ORDER BY ";
+    for (std::size_t i = 0; i < oc.size(); ++i) {
+        if (i) sql += ',';
+        sql += d.columns()[static_cast<std::size_t>(oc[i])].name;
+        if (!forward) sql += " DESC";
+    }
+    sql += " LIMIT ?";
+    ps.push_back(static_cast<std::int64_t>(page_size_));
+    Statement* st = t_.conn_->prepare(sql);
+    if (st == nullptr) {
+        set_driver_error(t_.conn_->last_error(), false);
+        return false;
+    }
+    if (!st->execute(ps)) {
+        st->reset();
+        set_driver_error(t_.conn_->last_error(), false);
+        return false;
+    }
+    const auto& rc = d.record_columns();
+    std::size_t n = 0;
+    if (page_->size() < page_size_) page_->resize(page_size_);
+    while (st->next_row()) {
+        void* row = page_->at(n++);
+        for (std::size_t i = 0; i < rc.size(); ++i)
+            d.columns()[static_cast<std::size_t>(rc[i])].set(row, *st, static_cast<int>(i));
+    }
+    if (!t_.conn_->last_error().ok()) {
+        st->reset();
+        set_driver_error(t_.conn_->last_error(), false);
+        return false;
+    }
+    st->reset();
+    page_full_ = n == page_size_;
+    if (page_size_ < 1024) page_size_ *= 4;
+    count_ = n;
+    page_valid_ = true;
+    idx_ = 0;
+    forward_ = forward;
+    gen_ = t_.conn_->write_generation();
+    return true;
+}
+
+bool Cursor::step(bool forward) {
+    if (!t_.ensure_open()) return false;
+    if (!started_) start(0);
+    bool fresh = page_valid_ && forward == forward_ && gen_ == t_.conn_->write_generation();
+    if (fresh && idx_ + 1 < count_) {
+        ++idx_;
+    } else {
+        if (fresh && !page_full_) {
+            if (count_ > 0) {
+                anchor_->copy(anchor_->at(0), page_->at(idx_));
+                has_anchor_ = true;
+                inclusive_ = false;
+            }
+            page_valid_ = false;
+            set_error(kErrNoRecord);
+            return false;
+        }
+        if (page_valid_ && idx_ < count_) {
+            anchor_->copy(anchor_->at(0), page_->at(idx_));
+            has_anchor_ = true;
+            inclusive_ = false;
+        }
+        page_valid_ = false;
+        if (!fetch(forward)) return false;
+        inclusive_ = false;
+        if (count_ == 0) {
+            page_valid_ = false;
+            set_error(kErrNoRecord);
+            return false;
+        }
+    }
+    page_->copy(t_.record(), page_->at(idx_));
+    t_.cur_src_ = this;
+    t_.has_local_ = false;
+    clear_error();
+    return true;
+}
+
+// ---- TableBase ------------------------------------------------------------------------
+
+TableBase::TableBase(const TableDef& def) : def_(def) {}
+TableBase::~TableBase() = default;
+
+void TableBase::init_cursor() {
+    scan_ = std::make_unique<Cursor>(*this, make_store(), make_store());
+    local_ = make_store();
+    local_->resize(1);
+}
+
+void detach_cursor(TableBase& t, Cursor* c) {
+    if (t.cur_src_ != c) return;
+    if (const void* row = c->current()) {
+        t.local_->copy(t.local_->at(0), row);
+        t.has_local_ = true;
+    }
+    t.cur_src_ = nullptr;
+}
+
+bool TableBase::is_open() const {
+    return conn_ != nullptr && epoch_ == thread_epoch() && thread_connection() == conn_ &&
+           conn_->alive();
+}
+
+bool TableBase::open() {
+    if (is_open()) return true;
+    close();
+    Lease l;
+    if (!l) return false;
+    std::string sql = "SELECT 1 FROM " + def_.qualified() + " WHERE 1 = 0";
+    Statement* st = l->prepare(sql);
+    if (st == nullptr || !st->execute({})) {
+        const DriverError& e = l->last_error();
+        if (e.message.find("no such table") != std::string::npos ||
+            e.message.find("does not exist") != std::string::npos) {
+            set_error(kErrTableMissing);
+            thread_error().driver_code = e.code;
+            thread_error().driver_message = e.message;
+        } else {
+            set_driver_error(e, false);
+        }
+        if (st) st->reset();
+        return false;
+    }
+    st->reset();
+    conn_ = l.get();
+    epoch_ = thread_epoch();
+    stmts_.assign(kGet0 + def_.keys().size(), nullptr);
+    clear_error();
+    return true;
+}
+
+bool TableBase::ensure_open() {
+    if (is_open()) return true;
+    if (conn_ != nullptr) close();
+    set_error(kErrNotOpen);
+    return false;
+}
+
+void TableBase::close() {
+    conn_ = nullptr;
+    stmts_.clear();
+    if (scan_) scan_->invalidate();
+    cur_src_ = nullptr;
+    has_local_ = false;
+}
+
+Statement* TableBase::stmt(int slot, const std::string& sql) {
+    Statement*& s = stmts_[static_cast<std::size_t>(slot)];
+    if (s == nullptr) s = conn_->prepare(sql);
+    if (s == nullptr) set_driver_error(conn_->last_error(), false);
+    return s;
+}
+
+void TableBase::clear() {
+    auto fresh = make_store();
+    fresh->resize(1);
+    fresh->copy(record(), fresh->at(0));
+}
+
+void TableBase::bind_key_of(const void* row, std::vector<Param>& out) const {
+    for (int c : def_.key_columns(0)) out.push_back(def_.columns()[static_cast<std::size_t>(c)].value(row));
+}
+
+const void* TableBase::current_row() {
+    if (cur_src_) return cur_src_->current();
+    return has_local_ ? local_->at(0) : nullptr;
+}
+
+bool TableBase::has_current() { return current_row() != nullptr; }
+
+void TableBase::set_current_local() {
+    local_->copy(local_->at(0), record());
+    has_local_ = true;
+    cur_src_ = nullptr;
+}
+
+bool TableBase::get(int key) {
+    Lease lease;
+    if (!ensure_open()) return false;
+    const auto& kc = def_.key_columns(key);
+    const auto& oc = def_.order_columns(key);
+    std::string sql = "SELECT " + def_.select_list() + " FROM " + def_.qualified() + " WHERE ";
+    for (std::size_t i = 0; i < kc.size(); ++i) {
+        if (i) sql += " AND ";
+        sql += std::string(def_.columns()[static_cast<std::size_t>(kc[i])].name) + " = ?";
+    }
+    sql += " ORDER BY ";
+    for (std::size_t i = 0; i < oc.size(); ++i) {
+        if (i) sql += ',';
+        sql += def_.columns()[static_cast<std::size_t>(oc[i])].name;
+    }
+    sql += " LIMIT 1";
+    Statement* st = stmt(kGet0 + key, sql);
+    if (!st) return false;
+    params_.clear();
+    for (int c : kc) params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
+    if (!st->execute(params_)) {
+        st->reset();
+        set_driver_error(conn_->last_error(), false);
+        return false;
+    }
+    if (!st->next_row()) {
+        st->reset();
+        if (!conn_->last_error().ok()) return set_driver_error(conn_->last_error(), false), false;
+        set_error(kErrNotFound);
+        return false;
+    }
+    const auto& rc = def_.record_columns();
+    for (std::size_t i = 0; i < rc.size(); ++i)
+        def_.columns()[static_cast<std::size_t>(rc[i])].set(record(), *st, static_cast<int>(i));
+    st->reset();
+    set_current_local();
+    scan_->move_to(record());
+    scan_->inclusive_ = false;
+    clear_error();
+    return true;
+}
+
+void TableBase::set(int key) { scan_->start(key); }
+void TableBase::set_from(int key) { scan_->start_from(key, record(), true); }
+
+bool TableBase::next() {
+    Lease lease;
+    return scan_->step(true);
+}
+bool TableBase::previous() {
+    Lease lease;
+    return scan_->step(false);
+}
+
+bool TableBase::add() {
+    Lease lease;
+    if (!ensure_open()) return false;
+    std::string cols, qs;
+    params_.clear();
+    for (int c : def_.record_columns()) {
+        if (!cols.empty()) cols += ',', qs += ',';
+        cols += def_.columns()[static_cast<std::size_t>(c)].name;
+        qs += '?';
+        params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
+    }
+    Statement* st = stmt(kInsert, "INSERT INTO " + def_.qualified() + " (" + cols + ") VALUES (" + qs + ")");
+    if (!st) return false;
+    bool ok = st->execute(params_);
+    st->reset();
+    if (!ok) return set_driver_error(conn_->last_error()), false;
+    set_current_local();
+    scan_->move_to(record());
+    clear_error();
+    return true;
+}
+
+bool TableBase::add_identity() {
+    Lease lease;
+    if (!ensure_open()) return false;
+    int id = def_.identity();
+    if (id < 0) return add();
+    const Column& idc = def_.columns()[static_cast<std::size_t>(id)];
+    std::string cols, qs;
+    params_.clear();
+    for (int c : def_.record_columns()) {
+        if (c == id) continue;
+        if (!cols.empty()) cols += ',', qs += ',';
+        cols += def_.columns()[static_cast<std::size_t>(c)].name;
+        qs += '?';
+        params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
+    }
+    std::string sql;
+    if (conn_->engine() == Engine::sqlite) {
+        // The insert holds the database's write lock, so MAX + 1 cannot be taken twice.
+        sql = "INSERT INTO " + def_.qualified() + " (" + cols + "," + std::string(idc.name) + ") VALUES (" +
+              qs + ",(SELECT IFNULL(MAX(" + std::string(idc.name) + "),0)+1 FROM " + def_.qualified() +
+              ")) RETURNING " + std::string(idc.name);
+    } else {
+        sql = "INSERT INTO " + def_.qualified() + " (" + cols + ") VALUES (" + qs + ") RETURNING " +
+              std::string(idc.name);
+    }
+    Statement* st = stmt(kInsertId, sql);
+    if (!st) return false;
+    bool ok = st->execute(params_) && st->next_row();
+    if (ok) idc.set(record(), *st, 0);
+    st->reset();
+    if (!ok) return set_driver_error(conn_->last_error()), false;
+    set_current_local();
+    scan_->move_to(record());
+    clear_error();
+    return true;
+}
+
+bool TableBase::write_current(Cursor* src) {
+    Lease lease;
+    if (!ensure_open()) return false;
+    if (src != nullptr && cur_src_ != src) {
+        set_error(kErrNoRecord);
+        return false;
+    }
+    const void* cur = current_row();
+    if (cur == nullptr) {
+        set_error(kErrNoRecord);
+        return false;
+    }
+    std::string sets;
+    params_.clear();
+    for (int c : def_.record_columns()) {
+        if (!sets.empty()) sets += ',';
+        sets += std::string(def_.columns()[static_cast<std::size_t>(c)].name) + " = ?";
+        params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
+    }
+    std::string where;
+    for (int c : def_.key_columns(0)) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += std::string(def_.columns()[static_cast<std::size_t>(c)].name) + " = ?";
+    }
+    bind_key_of(cur, params_);
+    Statement* st = stmt(kUpdate, "UPDATE " + def_.qualified() + " SET " + sets + where);
+    if (!st) return false;
+    bool ok = st->execute(params_);
+    std::int64_t n = ok ? st->changes() : 0;
+    st->reset();
+    if (!ok) return set_driver_error(conn_->last_error()), false;
+    if (n == 0) {
+        set_error(kErrNoRecord);
+        return false;
+    }
+    if (src) src->move_to(record());
+    set_current_local();
+    scan_->move_to(record());
+    clear_error();
+    return true;
+}
+
+bool TableBase::put() { return write_current(nullptr); }
+
+bool TableBase::erase_current(Cursor* src) {
+    Lease lease;
+    if (!ensure_open()) return false;
+    if (src != nullptr && cur_src_ != src) {
+        set_error(kErrNoRecord);
+        return false;
+    }
+    const void* cur = current_row();
+    if (cur == nullptr) {
+        set_error(kErrNoRecord);
+        return false;
+    }
+    std::string where;
+    params_.clear();
+    for (int c : def_.key_columns(0)) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += std::string(def_.columns()[static_cast<std::size_t>(c)].name) + " = ?";
+    }
+    bind_key_of(cur, params_);
+    Statement* st = stmt(kDelete, "DELETE FROM " + def_.qualified() + where);
+    if (!st) return false;
+    bool ok = st->execute(params_);
+    st->reset();
+    if (!ok) return set_driver_error(conn_->last_error()), false;
+    // The walk goes on after the deleted row's place.
+    auto keep = make_store();
+    keep->resize(1);
+    keep->copy(keep->at(0), cur);
+    if (src) src->move_to(keep->at(0));
+    scan_->move_to(keep->at(0));
+    cur_src_ = nullptr;
+    has_local_ = false;
+    clear_error();
+    return true;
+}
+
+bool TableBase::erase() { return erase_current(nullptr); }
+
+Position TableBase::position() {
+    Position p;
+    const void* cur = current_row();
+    if (!cur) return p;
+    for (int c : def_.key_columns(0)) p.key.push_back(to_value(def_.columns()[static_cast<std::size_t>(c)].value(cur)));
+    return p;
+}
+
+bool TableBase::reget(const Position& p) {
+    Lease lease;
+    if (!ensure_open()) return false;
+    const auto& kc = def_.key_columns(0);
+    if (p.key.size() != kc.size()) {
+        set_error(kErrNotFound);
+        return false;
+    }
+    auto tmp = make_store();
+    tmp->resize(1);
+    tmp->copy(tmp->at(0), record());
+    std::vector<Value> keep = p.key;
+    params_.clear();
+    std::string sql = "SELECT " + def_.select_list() + " FROM " + def_.qualified();
+    for (std::size_t i = 0; i < kc.size(); ++i) {
+        sql += i ? " AND " : " WHERE ";
+        sql += std::string(def_.columns()[static_cast<std::size_t>(kc[i])].name) + " = ?";
+        params_.push_back(to_param(keep[i]));
+    }
+    Statement* st = stmt(kExists, sql);
+    if (!st) return false;
+    if (!st->execute(params_)) {
+        st->reset();
+        return set_driver_error(conn_->last_error(), false), false;
+    }
+    if (!st->next_row()) {
+        st->reset();
+        set_error(kErrNotFound);
+        return false;
+    }
+    const auto& rc = def_.record_columns();
+    for (std::size_t i = 0; i < rc.size(); ++i)
+        def_.columns()[static_cast<std::size_t>(rc[i])].set(record(), *st, static_cast<int>(i));
+    st->reset();
+    set_current_local();
+    scan_->move_to(record());
+    clear_error();
+    return true;
+}
+
+bool view_check_filter(TableBase& t, const std::string& filter, const std::vector<Value>& params) {
+    Lease lease;
+    if (!lease) return false;
+    std::vector<Param> ps;
+    for (const auto& v : params) ps.push_back(to_param(v));
+    std::string sql = "SELECT 1 FROM " + t.def().qualified() + (filter.empty() ? "" : " WHERE (" + filter + ")") +
+                      " LIMIT 0";
+    Statement* st = lease->prepare(sql);
+    bool ok = st != nullptr && st->execute(ps);
+    if (st) st->reset();
+    if (!ok) {
+        set_driver_error(lease->last_error(), false);
+        thread_error().code = kErrBadFilter;
+        return false;
+    }
+    clear_error();
+    return true;
+}
+
+bool view_not_open() {
+    set_error(kErrViewNotOpen);
+    return false;
+}
+
+}  // namespace yeb::db

@@ -1,0 +1,419 @@
+// The database layer on both engines. PostgreSQL cases need YEB_TEST_PG (a URI of a
+// database in which this test may create databases); scripts/test.sh provides one.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/db/blob.hpp"
+#include "platform/db/dialect.hpp"
+#include "platform/db/schema.hpp"
+#include "platform/db/server_functions.hpp"
+#include "platform/db/session.hpp"
+#include "platform/db/sql.hpp"
+#include "platform/dictionary/tables.hpp"
+
+namespace db = yeb::db;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rec {
+    std::int32_t T_Id = 0;
+    std::string T_Nazwa;
+    std::int32_t T_Wartosc = 0;
+    static const db::TableDef& def() {
+        static const db::TableDef d("TestT", "T",
+                                    {db::col<&Rec::T_Id>("T_Id"), db::col<&Rec::T_Nazwa>("T_Nazwa", 60),
+                                     db::col<&Rec::T_Wartosc>("T_Wartosc"), db::stream_col("T_Dane")},
+                                    {db::Key{"Primary", {"T_Id"}, true}, db::Key{"Nazwa", {"T_Nazwa"}, false}},
+                                    "T_Id");
+        return d;
+    }
+};
+
+std::string tmp_dir() {
+    const char* t = std::getenv("YEB_TEST_TMP");
+    fs::path p = t ? t : fs::temp_directory_path() / "yeb-test";
+    fs::create_directories(p);
+    return p.string();
+}
+
+// A database of its own for each test: a file, or a PostgreSQL database made for it.
+class DbTest : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override {
+        static std::atomic<int> n{0};
+        std::string tag = std::to_string(getpid()) + "_" + std::to_string(n++);
+        if (GetParam() == db::Engine::sqlite) {
+            path_ = tmp_dir() + "/db_" + tag + ".yeb";
+            fs::remove(path_);
+            source_ = "sqlite:" + path_;
+            db::OpenOptions o;
+            o.create = true;
+            ASSERT_TRUE(db::open_main(source_, o)) << db::FILEERROR();
+        } else {
+            const char* pg = std::getenv("YEB_TEST_PG");
+            if (pg == nullptr || *pg == '\0') {
+                GTEST_SKIP() << "YEB_TEST_PG is not set: PostgreSQL cases skipped";
+            }
+            admin_ = pg;
+            dbname_ = "yebt_" + tag;
+            ASSERT_TRUE(db::open_main(admin_)) << db::FILEERROR();
+            ASSERT_EQ(db::EXECSQL("CREATE DATABASE " + dbname_), 0) << db::FILEERROR();
+            db::close_main();
+            std::string u = admin_;
+            auto s = u.find('/', u.find("://") + 3);
+            auto q = u.find('?', s);
+            source_ = u.substr(0, s + 1) + dbname_ + (q == std::string::npos ? "" : u.substr(q));
+            ASSERT_TRUE(db::open_main(source_)) << db::FILEERROR();
+        }
+        std::vector<const db::TableDef*> defs{&Rec::def()};
+        db::DriverError e;
+        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, nullptr, &e)) << e.message;
+    }
+    void TearDown() override {
+        db::transactions().rollback();
+        db::close_main();
+        if (!path_.empty()) {
+            fs::remove(path_);
+            fs::remove(path_ + "-wal");
+            fs::remove(path_ + "-shm");
+        }
+        if (!dbname_.empty() && db::open_main(admin_)) {
+            db::EXECSQL("DROP DATABASE IF EXISTS " + dbname_ + " WITH (FORCE)");
+            db::close_main();
+        }
+    }
+    db::Table<Rec>& open_table() {
+        auto& t = db::thread_table<Rec>();
+        EXPECT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<Rec>()), 0);
+        return t;
+    }
+    void add(db::Table<Rec>& t, int id, std::string name, int v = 0) {
+        t.clear();
+        t.rec.T_Id = id;
+        t.rec.T_Nazwa = std::move(name);
+        t.rec.T_Wartosc = v;
+        ASSERT_TRUE(t.add()) << db::FILEERROR();
+    }
+    std::string path_, source_, admin_, dbname_;
+};
+
+std::vector<std::string> walk(db::Table<Rec>& t, bool forward) {
+    std::vector<std::string> out;
+    while (forward ? t.next() : t.previous()) out.push_back(t.rec.T_Nazwa);
+    return out;
+}
+
+TEST_P(DbTest, KeyOrderScansComparePolishTextWithoutCase) {
+    auto& t = open_table();
+    add(t, 1, "źdźbło");
+    add(t, 2, "Ala");
+    add(t, 3, "ąb");
+    add(t, 4, "Zebra");
+    add(t, 5, "ala  ");
+    t.set(1);
+    EXPECT_EQ(walk(t, true), (std::vector<std::string>{"Ala", "ala", "ąb", "Zebra", "źdźbło"}));
+    EXPECT_EQ(db::ERRORCODE(), db::kErrNoRecord);
+    EXPECT_EQ(walk(t, false), (std::vector<std::string>{"Zebra", "ąb", "ala", "Ala"}));
+    // 'Ą' = 'ą', trailing blanks ignored
+    t.clear();
+    t.rec.T_Nazwa = "ĄB   ";
+    ASSERT_TRUE(t.get(1));
+    EXPECT_EQ(t.rec.T_Id, 3);
+    t.rec.T_Nazwa = "ZEBRA";
+    t.set_from(1);
+    EXPECT_EQ(walk(t, true), (std::vector<std::string>{"Zebra", "źdźbło"}));
+    t.rec.T_Id = 99;
+    EXPECT_FALSE(t.get(0));
+    EXPECT_EQ(db::ERRORCODE(), db::kErrNotFound);
+    // a scan longer than one page, with a write in the middle
+    for (int i = 10; i < 300; ++i) add(t, i, "n" + std::to_string(1000 + i), i);
+    t.set(0);
+    int seen = 0;
+    while (t.next()) {
+        ++seen;
+        if (t.rec.T_Id == 150) {
+            t.rec.T_Wartosc = -1;
+            ASSERT_TRUE(t.put());
+        }
+    }
+    EXPECT_EQ(seen, 295);
+    t.rec.T_Id = 150;
+    ASSERT_TRUE(t.get(0));
+    EXPECT_EQ(t.rec.T_Wartosc, -1);
+}
+
+TEST_P(DbTest, DuplicateKeyAndStatementFailureKeepTheTransaction) {
+    auto& t = open_table();
+    add(t, 1, "a");
+    t.rec.T_Id = 1;
+    EXPECT_FALSE(t.add());
+    EXPECT_EQ(db::ERRORCODE(), db::kErrDuplicate);
+    EXPECT_EQ(db::FILEERRORCODE(), "23000");
+    auto& tm = db::transactions();
+    ASSERT_TRUE(tm.start("Outer"));
+    add(t, 2, "b");
+    t.rec.T_Id = 1;
+    EXPECT_FALSE(t.add());
+    EXPECT_NE(db::EXECSQL("SELECT no_such_column FROM YEB.TestT"), 0);
+    EXPECT_TRUE(tm.active());
+    add(t, 3, "c");
+    EXPECT_TRUE(tm.commit());
+    std::int32_t n = 0;
+    EXPECT_EQ(db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n), 0);
+    EXPECT_EQ(n, 3);
+}
+
+TEST_P(DbTest, NestedCommitClosesALevelAndRollbackUndoesAll) {
+    auto& t = open_table();
+    auto& tm = db::transactions();
+    ASSERT_TRUE(tm.start("A"));
+    ASSERT_TRUE(tm.start("B"));
+    add(t, 1, "x");
+    EXPECT_TRUE(tm.commit());
+    EXPECT_TRUE(tm.active());
+    tm.rollback();
+    EXPECT_FALSE(tm.active());
+    std::int32_t n = -1;
+    EXPECT_NE(db::GETSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n), 0);
+    EXPECT_EQ(n, 0);
+    ASSERT_TRUE(tm.start("A"));
+    ASSERT_TRUE(tm.start("B"));
+    add(t, 1, "x");
+    EXPECT_TRUE(tm.commit());
+    EXPECT_TRUE(tm.commit());
+    EXPECT_FALSE(tm.active());
+    EXPECT_NE(db::GETSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n), 0);
+    EXPECT_EQ(n, 1);
+}
+
+TEST_P(DbTest, DeadlockEndsTheTransactionAndTheManagerKnows) {
+    auto& t = open_table();
+    add(t, 1, "a");
+    add(t, 2, "b");
+    db::OpenOptions fast;
+    fast.busy_timeout_ms = 100;
+    std::atomic<int> stage{0};
+    std::string codes[2];
+    bool alive[2] = {true, true};
+    auto worker = [&](int me) {
+        ASSERT_TRUE(db::open_thread(source_, fast));
+        auto& tm = db::transactions();
+        bool started = tm.start("W");
+        if (!started) {
+            codes[me] = db::FILEERRORCODE();
+            alive[me] = false;
+            ++stage;
+            return;
+        }
+        int first = me == 0 ? 1 : 2, second = me == 0 ? 2 : 1;
+        bool ok = db::EXECSQL("UPDATE YEB.TestT SET T_Wartosc = 1 WHERE T_Id = ?", {first}) == 0;
+        ++stage;
+        while (stage.load() < 2) std::this_thread::yield();
+        if (ok) ok = db::EXECSQL("UPDATE YEB.TestT SET T_Wartosc = 2 WHERE T_Id = ?", {second}) == 0;
+        if (!ok) codes[me] = db::FILEERRORCODE();
+        alive[me] = tm.active();
+        if (alive[me]) tm.commit();
+        db::close_thread();
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    a.join();
+    b.join();
+    // exactly one of the two lost: its code is 40001 and its transaction is gone
+    EXPECT_NE(alive[0], alive[1]);
+    int loser = alive[0] ? 1 : 0;
+    EXPECT_EQ(codes[loser], "40001");
+}
+
+TEST_P(DbTest, ServerErrorKeepsItsMessage) {
+    db::ServerFunction f;
+    f.name = "TestRaise";
+    f.arity = 1;
+    f.plpgsql =
+        "CREATE OR REPLACE FUNCTION yeb.TestRaise(t text) RETURNS integer LANGUAGE plpgsql AS "
+        "$$ BEGIN RAISE EXCEPTION '%', t; END $$";
+    f.sqlite = [](std::span<const db::Value> a) -> db::Value { throw db::ServerError(db::value_text(a[0])); };
+    db::define_server_function(f);
+    db::close_main();
+    ASSERT_TRUE(db::open_main(source_));
+    ASSERT_TRUE(db::install_server_functions(*db::thread_connection()));
+    std::int32_t v = 0;
+    EXPECT_NE(db::EXECSQL_LONG("SELECT YEB.TestRaise(?)", v, {"Aktualna sesja nie jest aktywna."}), 0);
+    EXPECT_EQ(db::FILEERRORCODE(), "50000");
+    EXPECT_EQ(db::FILEERROR(), "Aktualna sesja nie jest aktywna.");
+}
+
+TEST_P(DbTest, IdentityServerTimeAndConnectionId) {
+    auto& t = open_table();
+    t.clear();
+    t.rec.T_Nazwa = "first";
+    ASSERT_TRUE(t.add_identity()) << db::FILEERROR();
+    EXPECT_EQ(t.rec.T_Id, 1);
+    t.rec.T_Nazwa = "second";
+    ASSERT_TRUE(t.add_identity());
+    EXPECT_EQ(t.rec.T_Id, 2);
+    const auto& d = db::thread_connection()->dialect();
+    auto ts = db::query_value("SELECT " + d.server_timestamp());
+    ASSERT_TRUE(ts);
+    std::time_t now = std::time(nullptr);
+    std::tm lt{};
+    localtime_r(&now, &lt);
+    std::int64_t local = static_cast<std::int64_t>(now) + lt.tm_gmtoff - 631152000;
+    EXPECT_LT(std::llabs(db::value_integer(*ts) - local), 120);
+    std::int32_t id = 0;
+    EXPECT_EQ(db::EXECSQL_LONG(d.connection_id_query(), id), 0);
+    EXPECT_GT(id, 0);
+}
+
+TEST_P(DbTest, OutsideValuesStayValues) {
+    auto& t = open_table();
+    const std::string nasty[] = {"O'Brien", "x'; DROP TABLE YEB.TestT; --", "a /* b", "ab\0cd"};
+    std::string with_nul("ab\0cd", 5);
+    int id = 1;
+    for (std::string s : {nasty[0], nasty[1], nasty[2], with_nul}) add(t, id++, s);
+    std::int32_t n = 0;
+    ASSERT_EQ(db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.TestT WHERE T_Nazwa = ?", n, {nasty[1]}), 0);
+    EXPECT_EQ(n, 1);
+    t.rec.T_Id = 4;
+    ASSERT_TRUE(t.get(0));
+    EXPECT_EQ(t.rec.T_Nazwa, "ab");  // a text ends at NUL, as a CSTRING does
+    db::View<Rec> v(t, 0);
+    ASSERT_TRUE(v.set_filter("T_Nazwa = ? OR T_Nazwa = ?", {std::string("O'Brien"), std::string("a /* b")}));
+    ASSERT_TRUE(v.open());
+    int rows = 0;
+    while (v.next()) ++rows;
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n), 0);
+    EXPECT_EQ(n, 4);
+}
+
+TEST_P(DbTest, ViewsFilterRangeWriteAndRestorePosition) {
+    auto& t = open_table();
+    for (int i = 1; i <= 6; ++i) add(t, i, i <= 3 ? "a" : "b", i);
+    {
+        db::View<Rec> v(t, 1);
+        ASSERT_TRUE(v.set_filter("T_Wartosc <> ?", {std::int64_t{5}}));
+        t.rec.T_Nazwa = "B";
+        v.set_range(1);
+        ASSERT_TRUE(v.open());
+        std::vector<int> ids;
+        while (v.next()) {
+            ids.push_back(t.rec.T_Id);
+            if (t.rec.T_Id == 4) {
+                t.rec.T_Wartosc = 40;
+                EXPECT_TRUE(v.put());
+            }
+            if (t.rec.T_Id == 6) {
+                EXPECT_TRUE(v.erase());
+            }
+        }
+        EXPECT_EQ(ids, (std::vector<int>{4, 6}));
+        EXPECT_EQ(db::ERRORCODE(), db::kErrNoRecord);
+        EXPECT_TRUE(v.first());
+        EXPECT_EQ(t.rec.T_Id, 4);
+        EXPECT_FALSE(v.set_filter("no_such_column = 1"));
+        EXPECT_EQ(db::ERRORCODE(), db::kErrBadFilter);
+    }
+    t.set(0);
+    ASSERT_TRUE(t.next());
+    ASSERT_TRUE(t.next());
+    auto saved = t.save_state();
+    t.rec.T_Id = 5;
+    ASSERT_TRUE(t.get(0));
+    t.restore_state(saved);
+    EXPECT_EQ(t.rec.T_Id, 2);
+    ASSERT_TRUE(t.next());
+    EXPECT_EQ(t.rec.T_Id, 3);
+    EXPECT_EQ(t.position().key.size(), 1u);
+    // an alias buffer walks on its own
+    db::Table<Rec> alias;
+    ASSERT_TRUE(alias.open());
+    alias.set(0);
+    ASSERT_TRUE(alias.next());
+    EXPECT_EQ(alias.rec.T_Id, 1);
+    EXPECT_EQ(t.rec.T_Id, 3);
+}
+
+TEST_P(DbTest, BlobsStreamInPieces) {
+    auto& t = open_table();
+    add(t, 1, "blob");
+    std::string data(700 * 1024, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+    std::istringstream in(data);
+    ASSERT_TRUE(db::write_blob(Rec::def(), "T_Dane", t.position(), in, data.size())) << db::FILEERROR();
+    std::ostringstream out;
+    std::uint64_t size = 0;
+    ASSERT_TRUE(db::read_blob(Rec::def(), "T_Dane", t.position(), out, &size)) << db::FILEERROR();
+    EXPECT_EQ(size, data.size());
+    EXPECT_TRUE(out.str() == data);
+}
+
+TEST_P(DbTest, ThreadsBorrowTheMainConnectionAndDisconnect) {
+    auto& t = open_table();
+    add(t, 1, "a");
+    std::int32_t seen = 0;
+    std::thread w([&] {
+        std::int32_t n = 0;
+        db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n);
+        seen = n;
+        db::close_thread();  // a borrowing worker never closes the main connection
+    });
+    w.join();
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(t.is_open());
+    db::disconnect_thread();
+    EXPECT_FALSE(t.is_open());
+    std::int32_t counter = 5;
+    EXPECT_EQ(db::QZCHECKOPEN("", t, &counter), 0);
+    EXPECT_EQ(counter, 6);
+    EXPECT_TRUE(t.is_open());
+    t.rec.T_Id = 1;
+    EXPECT_TRUE(t.get(0));
+}
+
+TEST_P(DbTest, DictionarySchemaCreatesUpgradesAndChecks) {
+    auto& c = *db::thread_connection();
+    db::DriverError e;
+    std::vector<std::string> log;
+    ASSERT_TRUE(db::upgrade_schema(c, yeb::dict::all_tables(), &log, &e)) << e.message;
+    EXPECT_EQ(log.size(), yeb::dict::all_tables().size() + 0u);
+    EXPECT_TRUE(db::check_schema(c, yeb::dict::all_tables()).empty());
+    ASSERT_EQ(db::EXECSQL("ALTER TABLE YEB.Sesje DROP COLUMN SES_CentrumId"), 0) << db::FILEERROR();
+    EXPECT_EQ(db::check_schema(c, yeb::dict::all_tables()).size(), 1u);
+    ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.Sesje (SES_SesjaID, SES_Modul) VALUES (?, ?)", {1, "Handel"}), 0);
+    auto& s = db::thread_table<yeb::dict::SesjeRec>();
+    log.clear();
+    ASSERT_TRUE(db::upgrade_schema(c, yeb::dict::all_tables(), &log, &e)) << e.message;
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_TRUE(db::check_schema(c, yeb::dict::all_tables()).empty());
+    ASSERT_TRUE(s.open());
+    s.rec.SES_SesjaID = 1;
+    ASSERT_TRUE(s.get(0));
+    EXPECT_EQ(s.rec.SES_Modul, "Handel");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbTest, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
+                         [](const auto& i) { return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL"; });
+
+TEST(DbFiles, MissingOrBrokenFilesGiveAClearError) {
+    std::string dir = tmp_dir();
+    EXPECT_FALSE(db::open_thread("sqlite:" + dir + "/no-such.yeb"));
+    EXPECT_EQ(db::FILEERRORCODE(), "08001");
+    std::string junk = dir + "/junk.yeb";
+    std::ofstream(junk) << std::string(4096, 'x');
+    EXPECT_FALSE(db::open_thread("sqlite:" + junk));
+    EXPECT_EQ(db::FILEERRORCODE(), "08001");
+    EXPECT_FALSE(db::open_thread("mysql://x"));
+    fs::remove(junk);
+    db::Table<Rec> t;
+    EXPECT_FALSE(t.open());
+    EXPECT_EQ(db::ERRORCODE(), db::kErrNotOpen);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include "platform/db/value.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+namespace yeb::db {
+
+std::string value_text(const Value& v) {
+    if (auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (auto* d = std::get_if<double>(&v)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", *d);
+        return buf;
+    }
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    return {};
+}
+
+std::int64_t value_integer(const Value& v) {
+    if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (auto* d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+    if (auto* s = std::get_if<std::string>(&v)) {
+        std::size_t p = 0;
+        while (p < s->size() && (*s)[p] == ' ') ++p;
+        std::int64_t r = 0;
+        auto res = std::from_chars(s->data() + p, s->data() + s->size(), r);
+        if (res.ec == std::errc()) return r;
+        double d = 0;
+        auto rd = std::from_chars(s->data() + p, s->data() + s->size(), d);
+        if (rd.ec == std::errc()) return static_cast<std::int64_t>(d);
+    }
+    return 0;
+}
+
+}  // namespace yeb::db

@@ -1,0 +1,53 @@
+// Values that cross into and out of SQL: statement parameters (views, no copies) and
+// owned values (one-value queries, server functions).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+namespace yeb::db {
+
+// Raw bytes as a parameter (a text parameter is bound as text, this one as binary).
+struct BytesView {
+    std::string_view data;
+};
+
+class Param {
+public:
+    enum class Kind : std::uint8_t { null, integer, real, text, bytes };
+
+    Param() = default;
+    Param(std::nullptr_t) {}
+    template <class T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    Param(T v) : kind_(Kind::integer), i_(static_cast<std::int64_t>(v)) {}
+    Param(bool v) : kind_(Kind::integer), i_(v ? 1 : 0) {}
+    Param(double v) : kind_(Kind::real), d_(v) {}
+    Param(std::string_view v) : kind_(Kind::text), s_(v) {}
+    Param(const char* v) : kind_(Kind::text), s_(v) {}
+    Param(const std::string& v) : kind_(Kind::text), s_(v) {}
+    Param(BytesView v) : kind_(Kind::bytes), s_(v.data) {}
+
+    Kind kind() const { return kind_; }
+    std::int64_t integer() const { return i_; }
+    double real() const { return d_; }
+    std::string_view text() const { return s_; }
+
+private:
+    Kind kind_ = Kind::null;
+    std::int64_t i_ = 0;
+    double d_ = 0;
+    std::string_view s_;
+};
+
+// An owned value: NULL, integer, real or text (bytes travel as text of raw bytes).
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+std::string value_text(const Value& v);       // NULL gives ""
+std::int64_t value_integer(const Value& v);   // NULL or non-numeric text gives 0
+
+}  // namespace yeb::db

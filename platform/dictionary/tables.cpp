@@ -1,0 +1,184 @@
+#include "platform/dictionary/tables.hpp"
+
+namespace yeb::dict {
+
+using db::col;
+using db::Key;
+using db::TableDef;
+
+#define C(R, m, ...) col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
+
+const TableDef& SesjeRec::def() {
+    using R = SesjeRec;
+    static const TableDef d("Sesje", "SES",
+                            {C(R, SES_SesjaID), C(R, SES_Aktywna), C(R, SES_OpeIdent, 8), C(R, SES_Modul, 40),
+                             C(R, SES_Komputer, 40), C(R, SES_Okno), C(R, SES_Wersja, 20), C(R, SES_Start),
+                             C(R, SES_Stop), C(R, SES_SpidPliku), C(R, SES_SpidADO), C(R, SES_Jezyk, 2),
+                             C(R, SES_CentrumId)},
+                            {Key{"Primary", {"SES_SesjaID"}, true},
+                             Key{"Aktywne", {"SES_Aktywna", "SES_Modul", "SES_OpeIdent"}, false}});
+    return d;
+}
+
+const TableDef& SystemYebRec::def() {
+    using R = SystemYebRec;
+    static const TableDef d("SYSTEMYEB", "SYS", {C(R, SYS_Numer), C(R, SYS_Wartosc, 255)},
+                            {Key{"Primary", {"SYS_Numer"}, true}});
+    return d;
+}
+
+const TableDef& KonfigRec::def() {
+    using R = KonfigRec;
+    static const TableDef d("Konfig", "Kon",
+                            {C(R, Kon_Numer), C(R, Kon_Lp), C(R, Kon_System), C(R, Kon_Status),
+                             C(R, Kon_Wartosc, 512), C(R, Kon_Opis, 255)},
+                            {Key{"Primary", {"Kon_Numer", "Kon_Lp"}, true}});
+    return d;
+}
+
+const TableDef& StaKonfigRec::def() {
+    using R = StaKonfigRec;
+    static const TableDef d("StaKonfig", "StK",
+                            {C(R, StK_StaTyp), C(R, StK_StaFirma), C(R, StK_StaNumer), C(R, StK_Lp),
+                             C(R, StK_Numer), C(R, StK_Wartosc, 512), C(R, StK_System)},
+                            {Key{"Primary", {"StK_StaTyp", "StK_StaFirma", "StK_StaNumer", "StK_Lp", "StK_Numer"}, true}});
+    return d;
+}
+
+const TableDef& OkresyRec::def() {
+    using R = OkresyRec;
+    static const TableDef d("Okresy", "OKR",
+                            {C(R, OKR_Poczatek), C(R, OKR_Koniec), C(R, OKR_Opis, 40), C(R, OKR_Zamkniety)},
+                            {Key{"Primary", {"OKR_Poczatek"}, true}});
+    return d;
+}
+
+const TableDef& UstawieniaListRec::def() {
+    using R = UstawieniaListRec;
+    static const TableDef d("UstawieniaList", "ULT",
+                            {C(R, ULT_Procedura), C(R, ULT_IDKontrolki), C(R, ULT_IDOperatora), C(R, ULT_Aktywna),
+                             C(R, ULT_WysWierszy), C(R, ULT_Czcionka, 99), C(R, ULT_RozmiarCzcionki),
+                             C(R, ULT_Kolor1), C(R, ULT_Kolor2)},
+                            {Key{"Primary", {"ULT_Procedura", "ULT_IDKontrolki", "ULT_IDOperatora"}, true}});
+    return d;
+}
+
+const TableDef& OpeKartyRec::def() {
+    using R = OpeKartyRec;
+    static const TableDef d(
+        "OpeKarty", "Ope",
+        {C(R, Ope_GIDTyp), C(R, Ope_GIDFirma), C(R, Ope_GIDNumer), C(R, Ope_GIDLp), C(R, Ope_StaTyp),
+         C(R, Ope_StaFirma), C(R, Ope_StaNumer), C(R, Ope_StaLp), C(R, Ope_Ident, 8), C(R, Ope_Nazwisko, 30),
+         C(R, Ope_Haslo, 64), C(R, Ope_Klucz, 2), C(R, Ope_HasloBazy, 12), C(R, Ope_Administrator),
+         C(R, Ope_Zablokowane), C(R, Ope_TylkoNT), C(R, Ope_NTKonto, 255), C(R, OPE_NTSid, 255),
+         C(R, Ope_PracaTerminalowa), C(R, Ope_PulpitOperatora), C(R, Ope_SSOLogin, 255),
+         C(R, Ope_SSOToken, 1023), C(R, Ope_DataHasla), C(R, Ope_BezZmianyHasla), C(R, Ope_Jezyk)},
+        {Key{"Primary", {"Ope_GIDNumer"}, true}, Key{"KeyIdent", {"Ope_Ident"}, true}}, "Ope_GIDNumer");
+    return d;
+}
+
+const TableDef& OpeZakazyRec::def() {
+    using R = OpeZakazyRec;
+    static const TableDef d("OpeZakazy", "OPZ",
+                            {C(R, Opz_OpeTyp), C(R, Opz_OpeFirma), C(R, Opz_OpeNumer), C(R, Opz_OpeLp),
+                             C(R, Opz_ProcId), C(R, Opz_Zakazy), C(R, Opz_ZakazyAtr), C(R, Opz_Dostep)},
+                            {Key{"Primary", {"Opz_OpeTyp", "Opz_OpeFirma", "Opz_OpeNumer", "Opz_OpeLp", "Opz_ProcId"}, true}});
+    return d;
+}
+
+const TableDef& LoginyRec::def() {
+    using R = LoginyRec;
+    static const TableDef d("Loginy", "Lgn", {C(R, Lgn_Typ), C(R, Lgn_Login, 128), C(R, Lgn_Haslo)},
+                            {Key{"Primary", {"Lgn_Typ", "Lgn_Login"}, true}});
+    return d;
+}
+
+const TableDef& KomunikatyRec::def() {
+    using R = KomunikatyRec;
+    static const TableDef d("Komunikaty", "Kom",
+                            {C(R, Kom_Id), C(R, Kom_Rodzaj), C(R, Kom_Numer), C(R, Kom_Tresc, 2000),
+                             C(R, Kom_TrescDodatkowa, 2000), C(R, Kom_Sciezka, 512), db::stream_col("Kom_Obraz"),
+                             C(R, Kom_Rozmiar)},
+                            {Key{"Primary", {"Kom_Id"}, true}}, "Kom_Id");
+    return d;
+}
+
+const TableDef& StaKartyRec::def() {
+    using R = StaKartyRec;
+    static const TableDef d("StaKarty", "Sta",
+                            {C(R, Sta_GIDTyp), C(R, Sta_GIDFirma), C(R, Sta_GIDNumer), C(R, Sta_GIDLp),
+                             C(R, Sta_Nazwa, 40), C(R, Sta_TS)},
+                            {Key{"Primary", {"Sta_GIDNumer"}, true}, Key{"Nazwa", {"Sta_Nazwa"}, false}},
+                            "Sta_GIDNumer");
+    return d;
+}
+
+const TableDef& FrmStrukturaRec::def() {
+    using R = FrmStrukturaRec;
+    static const TableDef d(
+        "FrmStruktura", "FrS",
+        {C(R, FrS_Id), C(R, FrS_GIDTyp), C(R, FrS_GIDFirma), C(R, FrS_GIDNumer), C(R, FrS_GIDLp), C(R, FrS_GrOTyp),
+         C(R, FrS_GrOFirma), C(R, FrS_GrONumer), C(R, FrS_GrOLp), C(R, FrS_Typ), C(R, FrS_Powiazanie),
+         C(R, FrS_TypOddzialu), C(R, FrS_Warstwa), C(R, FrS_MagazynyZRodzica), C(R, FrS_Kod, 40),
+         C(R, FrS_Nazwa, 254)},
+        {Key{"Primary", {"FrS_Id"}, true},
+         Key{"Obiekt", {"FrS_GIDTyp", "FrS_GIDFirma", "FrS_GIDNumer", "FrS_GIDLp"}, false}});
+    return d;
+}
+
+const TableDef& NazwyRec::def() {
+    using R = NazwyRec;
+    static const TableDef d("Nazwy", "Naz", {C(R, Naz_Id), C(R, Naz_Nazwa, 255)}, {Key{"Primary", {"Naz_Id"}, true}});
+    return d;
+}
+
+const TableDef& SlownikiRec::def() {
+    using R = SlownikiRec;
+    static const TableDef d("Slowniki", "SLW",
+                            {C(R, SLW_ID), C(R, SLW_SLSId), C(R, SLW_Predefiniowany), C(R, SLW_Kategoria, 100),
+                             C(R, SLW_WartoscS, 255), C(R, SLW_WartoscL1, 255), C(R, SLW_WartoscL2, 255),
+                             C(R, SLW_WartoscL3, 255), C(R, SLW_WartoscN1), C(R, SLW_WartoscN2)},
+                            {Key{"Primary", {"SLW_ID"}, true}, Key{"Kategoria", {"SLW_Kategoria", "SLW_WartoscS"}, false}},
+                            "SLW_ID");
+    return d;
+}
+
+const TableDef& SlownikiStrukturaRec::def() {
+    using R = SlownikiStrukturaRec;
+    static const TableDef d("SlownikiStruktura", "SLS", {C(R, SLS_ID), C(R, SLS_Predefiniowany)},
+                            {Key{"Primary", {"SLS_ID"}, true}}, "SLS_ID");
+    return d;
+}
+
+const TableDef& DaneBinarneRec::def() {
+    using R = DaneBinarneRec;
+    static const TableDef d("DaneBinarne", "DAB",
+                            {C(R, DAB_ID), C(R, DAB_Nazwa, 255), C(R, DAB_Rozszerzenie, 20), C(R, DAB_TypId),
+                             db::stream_col("DAB_Dane")},
+                            {Key{"Primary", {"DAB_ID"}, true}, Key{"Typ", {"DAB_TypId", "DAB_Nazwa"}, false}}, "DAB_ID");
+    return d;
+}
+
+const TableDef& DaneObiektyRec::def() {
+    using R = DaneObiektyRec;
+    static const TableDef d("DaneObiekty", "DAO",
+                            {C(R, DAO_DABId), C(R, DAO_ObiTyp), C(R, DAO_ObiNumer), C(R, DAO_ObiLp),
+                             C(R, DAO_Przelacznik1), C(R, DAO_Przelacznik2), C(R, DAO_Przelacznik3),
+                             C(R, DAO_Przelacznik4)},
+                            {Key{"Primary", {"DAO_DABId", "DAO_ObiTyp", "DAO_ObiNumer", "DAO_ObiLp"}, true},
+                             Key{"Obiekt", {"DAO_ObiTyp", "DAO_ObiNumer", "DAO_ObiLp"}, false}});
+    return d;
+}
+
+std::span<const TableDef* const> all_tables() {
+    static const TableDef* const t[] = {
+        &SystemYebRec::def(),   &SesjeRec::def(),         &KonfigRec::def(),
+        &StaKonfigRec::def(),   &OkresyRec::def(),        &UstawieniaListRec::def(),
+        &OpeKartyRec::def(),    &OpeZakazyRec::def(),     &LoginyRec::def(),
+        &KomunikatyRec::def(),  &StaKartyRec::def(),      &FrmStrukturaRec::def(),
+        &NazwyRec::def(),       &SlownikiRec::def(),      &SlownikiStrukturaRec::def(),
+        &DaneBinarneRec::def(), &DaneObiektyRec::def()};
+    return t;
+}
+
+}  // namespace yeb::dict

@@ -1,0 +1,233 @@
+// The data dictionary: each table of the company database once, as a record struct (the
+// buffer the procedures fill and read) and its definition (columns with the table's
+// prefix, types, keys). DDL, reads and writes all come from these definitions.
+// Text widths are the characters a column keeps (a CSTRING(n) keeps n - 1).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/db/table.hpp"
+
+namespace yeb::dict {
+
+// Sesje: one row per running module. Keys: 0 primary (SES_SesjaID), 1 the scan key.
+struct SesjeRec {
+    std::int32_t SES_SesjaID = 0;
+    std::int32_t SES_Aktywna = 0;
+    std::string SES_OpeIdent;
+    std::string SES_Modul;
+    std::string SES_Komputer;
+    std::int32_t SES_Okno = 0;
+    std::string SES_Wersja;
+    std::int32_t SES_Start = 0;
+    std::int32_t SES_Stop = 0;
+    std::int16_t SES_SpidPliku = 0;
+    std::int16_t SES_SpidADO = 0;
+    std::string SES_Jezyk;
+    std::int32_t SES_CentrumId = 0;
+    static const db::TableDef& def();
+};
+
+// SYSTEMYEB: the system table; rows 2 company number (stored form), 3 version, 4 type.
+struct SystemYebRec {
+    std::int32_t SYS_Numer = 0;
+    std::string SYS_Wartosc;
+    static const db::TableDef& def();
+};
+
+struct KonfigRec {
+    std::int16_t Kon_Numer = 0;
+    std::int16_t Kon_Lp = 0;
+    std::uint8_t Kon_System = 0;
+    std::uint8_t Kon_Status = 0;
+    std::string Kon_Wartosc;
+    std::string Kon_Opis;
+    static const db::TableDef& def();
+};
+
+struct StaKonfigRec {
+    std::int16_t StK_StaTyp = 0;
+    std::int32_t StK_StaFirma = 0;
+    std::int32_t StK_StaNumer = 0;
+    std::int16_t StK_Lp = 0;
+    std::int16_t StK_Numer = 0;
+    std::string StK_Wartosc;
+    std::uint8_t StK_System = 0;
+    static const db::TableDef& def();
+};
+
+struct OkresyRec {
+    std::int32_t OKR_Poczatek = 0;
+    std::int32_t OKR_Koniec = 0;
+    std::string OKR_Opis;
+    std::int32_t OKR_Zamkniety = 0;
+    static const db::TableDef& def();
+};
+
+struct UstawieniaListRec {
+    std::int32_t ULT_Procedura = 0;
+    std::int32_t ULT_IDKontrolki = 0;
+    std::int32_t ULT_IDOperatora = 0;
+    std::uint8_t ULT_Aktywna = 0;
+    std::uint8_t ULT_WysWierszy = 0;
+    std::string ULT_Czcionka;
+    std::uint8_t ULT_RozmiarCzcionki = 0;
+    std::int32_t ULT_Kolor1 = 0;
+    std::int32_t ULT_Kolor2 = 0;
+    static const db::TableDef& def();
+};
+
+// OpeKarty: operator cards. Keys: 0 primary (Ope_GIDNumer, assigned on insert), 1 Ope_Ident.
+struct OpeKartyRec {
+    std::int16_t Ope_GIDTyp = 0;
+    std::int32_t Ope_GIDFirma = 0;
+    std::int32_t Ope_GIDNumer = 0;
+    std::int16_t Ope_GIDLp = 0;
+    std::int16_t Ope_StaTyp = 0;
+    std::int32_t Ope_StaFirma = 0;
+    std::int32_t Ope_StaNumer = 0;
+    std::int16_t Ope_StaLp = 0;
+    std::string Ope_Ident;
+    std::string Ope_Nazwisko;
+    std::string Ope_Haslo;
+    std::string Ope_Klucz;
+    std::string Ope_HasloBazy;
+    std::uint8_t Ope_Administrator = 0;
+    std::int16_t Ope_Zablokowane = 0;
+    std::uint8_t Ope_TylkoNT = 0;
+    std::string Ope_NTKonto;
+    std::string OPE_NTSid;
+    std::uint8_t Ope_PracaTerminalowa = 0;
+    std::uint8_t Ope_PulpitOperatora = 0;
+    std::string Ope_SSOLogin;
+    std::string Ope_SSOToken;
+    std::int32_t Ope_DataHasla = 0;
+    std::uint8_t Ope_BezZmianyHasla = 0;
+    std::int32_t Ope_Jezyk = 0;
+    static const db::TableDef& def();
+};
+
+struct OpeZakazyRec {
+    std::int16_t Opz_OpeTyp = 0;
+    std::int32_t Opz_OpeFirma = 0;
+    std::int32_t Opz_OpeNumer = 0;
+    std::int16_t Opz_OpeLp = 0;
+    std::int32_t Opz_ProcId = 0;
+    std::uint8_t Opz_Zakazy = 0;
+    std::int16_t Opz_ZakazyAtr = 0;
+    std::int16_t Opz_Dostep = 0;
+    static const db::TableDef& def();
+};
+
+// Loginy: database logins; Lgn_Haslo holds the enciphered password as raw bytes.
+struct LoginyRec {
+    std::int32_t Lgn_Typ = 0;
+    std::string Lgn_Login;
+    std::string Lgn_Haslo;
+    static const db::TableDef& def();
+};
+
+// Komunikaty: recorded messages; Kom_Obraz (the screenshot) is streamed, not in the record.
+struct KomunikatyRec {
+    std::int64_t Kom_Id = 0;
+    std::int16_t Kom_Rodzaj = 0;
+    std::int32_t Kom_Numer = 0;
+    std::string Kom_Tresc;
+    std::string Kom_TrescDodatkowa;
+    std::string Kom_Sciezka;
+    std::int32_t Kom_Rozmiar = 0;
+    static const db::TableDef& def();
+};
+
+// StaKarty: workstation cards. Keys: 0 primary (Sta_GIDNumer, assigned on insert), 1 Sta_Nazwa.
+struct StaKartyRec {
+    std::int16_t Sta_GIDTyp = 0;
+    std::int32_t Sta_GIDFirma = 0;
+    std::int32_t Sta_GIDNumer = 0;
+    std::int16_t Sta_GIDLp = 0;
+    std::string Sta_Nazwa;
+    std::int32_t Sta_TS = 0;
+    static const db::TableDef& def();
+};
+
+// FrmStruktura: the company structure. Keys: 0 primary (FrS_Id), 1 the object at the node.
+struct FrmStrukturaRec {
+    std::int32_t FrS_Id = 0;
+    std::int16_t FrS_GIDTyp = 0;
+    std::int32_t FrS_GIDFirma = 0;
+    std::int32_t FrS_GIDNumer = 0;
+    std::int16_t FrS_GIDLp = 0;
+    std::int16_t FrS_GrOTyp = 0;
+    std::int32_t FrS_GrOFirma = 0;
+    std::int32_t FrS_GrONumer = 0;
+    std::int16_t FrS_GrOLp = 0;
+    std::int16_t FrS_Typ = 0;
+    std::int32_t FrS_Powiazanie = 0;
+    std::uint8_t FrS_TypOddzialu = 0;
+    std::int32_t FrS_Warstwa = 0;
+    std::uint8_t FrS_MagazynyZRodzica = 0;
+    std::string FrS_Kod;
+    std::string FrS_Nazwa;
+    static const db::TableDef& def();
+};
+
+struct NazwyRec {
+    std::int32_t Naz_Id = 0;
+    std::string Naz_Nazwa;
+    static const db::TableDef& def();
+};
+
+struct SlownikiRec {
+    std::int32_t SLW_ID = 0;
+    std::int32_t SLW_SLSId = 0;
+    std::int32_t SLW_Predefiniowany = 0;
+    std::string SLW_Kategoria;
+    std::string SLW_WartoscS;
+    std::string SLW_WartoscL1;
+    std::string SLW_WartoscL2;
+    std::string SLW_WartoscL3;
+    double SLW_WartoscN1 = 0;
+    double SLW_WartoscN2 = 0;
+    static const db::TableDef& def();
+};
+
+struct SlownikiStrukturaRec {
+    std::int32_t SLS_ID = 0;
+    std::int32_t SLS_Predefiniowany = 0;
+    static const db::TableDef& def();
+};
+
+// DaneBinarne: binary data; DAB_Dane (the content) is streamed, not in the record.
+struct DaneBinarneRec {
+    std::int32_t DAB_ID = 0;
+    std::string DAB_Nazwa;
+    std::string DAB_Rozszerzenie;
+    std::int32_t DAB_TypId = 0;
+    static const db::TableDef& def();
+};
+
+struct DaneObiektyRec {
+    std::int32_t DAO_DABId = 0;
+    std::int16_t DAO_ObiTyp = 0;
+    std::int32_t DAO_ObiNumer = 0;
+    std::int16_t DAO_ObiLp = 0;
+    std::uint8_t DAO_Przelacznik1 = 0;
+    std::uint8_t DAO_Przelacznik2 = 0;
+    std::uint8_t DAO_Przelacznik3 = 0;
+    std::uint8_t DAO_Przelacznik4 = 0;
+    static const db::TableDef& def();
+};
+
+// Every table of the dictionary, for schema creation, upgrade and check.
+std::span<const db::TableDef* const> all_tables();
+
+// System rows of a fresh database.
+inline constexpr std::int32_t kSystemCompany = 2;
+inline constexpr std::int32_t kSystemVersion = 3;
+inline constexpr std::int32_t kSystemType = 4;
+inline constexpr const char* kDatabaseType = "MSSQL";
+inline constexpr const char* kDatabaseVersion = "2020.2";
+
+}  // namespace yeb::dict
