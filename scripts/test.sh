@@ -10,6 +10,12 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
+# A throw-away PostgreSQL cluster for the database tests of both builds.
+pg_dir=build-release/testtmp
+YEB_TEST_PG="$(scripts/pg-cluster.sh start "$pg_dir")"
+export YEB_TEST_PG
+trap 'scripts/pg-cluster.sh stop "$pg_dir"' EXIT
+
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release
 run_tests build-release
 
