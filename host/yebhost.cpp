@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/session.hpp"
 #include "platform/exports/call.hpp"
 #include "platform/rt/command_line.hpp"
 
@@ -119,9 +120,9 @@ int main(int argc, char** argv) {
     }
 
     yeb::rt::set_command_line(start_params);
-    if (!db_source.empty()) {
-        std::cerr << "yebhost: --db needs the database layer, which this build does not have\n";
-        return 2;
+    if (!db_source.empty() && !yeb::db::open_main(db_source)) {
+        std::cerr << "yebhost: cannot open " << db_source << ": " << yeb::db::FILEERROR() << "\n";
+        return 1;
     }
 
     int rc = 0;
