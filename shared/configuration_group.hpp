@@ -76,7 +76,7 @@ struct Grupa_konfiguracji {
     LONG CentrumPowiazaneId = 0;
     BYTE MiejscaDziesietneRodzaj1 = 0;
     BYTE MiejscaDziesietneRodzaj2 = 0;
-    FixedString<1> SeparatorTysiecy;
+    FixedString<1> SeparatorTysiecy;      // a blank separator is kept clipped: empty
     FixedString<1> SeparatorDziesietny;
     BYTE OznaczajZaokraglone = 0;
     LONG KolorZaokraglonych = 0;
