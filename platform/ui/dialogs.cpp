@@ -80,7 +80,9 @@ std::vector<std::string> system_fonts_central_european() {
     static std::mutex m;
     std::lock_guard lock(m);
     std::vector<std::string> out;
-    if (!FcInit()) return out;
+    // A configuration of our own, freed again, so that nothing is left behind.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return out;
     FcPattern* pat = FcPatternCreate();
     // Central European text: the font must cover the Polish letters.
     FcCharSet* cs = FcCharSetCreate();
@@ -89,7 +91,7 @@ std::vector<std::string> system_fonts_central_european() {
         FcCharSetAddChar(cs, c);
     FcPatternAddCharSet(pat, FC_CHARSET, cs);
     FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fs = FcFontList(nullptr, pat, os);
+    FcFontSet* fs = FcFontList(config, pat, os);
     std::set<std::string> names;
     if (fs) {
         for (int i = 0; i < fs->nfont; ++i) {
@@ -104,6 +106,7 @@ std::vector<std::string> system_fonts_central_european() {
     FcObjectSetDestroy(os);
     FcCharSetDestroy(cs);
     FcPatternDestroy(pat);
+    FcConfigDestroy(config);
     out.assign(names.begin(), names.end());
     std::sort(out.begin(), out.end(),
               [](const std::string& a, const std::string& b) { return text::compare_ci(a, b) < 0; });

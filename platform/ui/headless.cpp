@@ -224,8 +224,9 @@ std::optional<Input> HeadlessBackend::next_input(Window& w, int) {
             rt::post(rt::thread_number(), s.code);
             return std::nullopt;
         case Step::Kind::Call:
+            // Back to the loop, which looks at the mailbox before the next step.
             s.call(w);
-            continue;
+            return std::nullopt;
         case Step::Kind::Answer:
             note("ignored answer " + s.answer + " (no dialog)");
             continue;

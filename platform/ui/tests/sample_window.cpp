@@ -27,6 +27,7 @@ Result run() {
     w.placement = {10, 10, 60, 16};
 
     WindowFrame frame(w, kProcedure);
+    frame.state().add_sheet("?CurrentTab");
     if (frame.start() && frame.open()) {
         while (Event* ev = frame.accept()) {
             std::string line = event_name(ev->kind);

@@ -208,6 +208,14 @@ TEST_F(UiFrame, PlacementIsSavedAndRestoredThroughTheSettingsStore) {
     EXPECT_EQ(seen, (Placement{5, 6, 70, 20}));
 }
 
+TEST_F(UiFrame, TheTabShownLastIsShownAgain) {
+    run("type ?Nazwa Kołek\ntab ?CurrentTab ?TabLista\nclose\n");
+    int tab = 0;
+    backend->script({step::call([&](Window& w) { tab = static_cast<int>(w["?CurrentTab"].number()); }), step::close()});
+    sample::run();
+    EXPECT_EQ(tab, 2);
+}
+
 TEST_F(UiFrame, HooksCanRefuseConsumeAndSeeTheControlIds) {
     hooks->init_answer = 0;
     auto r = run("close\n");
