@@ -47,7 +47,7 @@ int WindowManager::send_event(const Event& e) {
 void WindowManager::restore_window_pos() {
     if (!w_) return;
     Placement p;
-    if (parse_placement(settings().get(kPlacementSection, key(), ""), p)) w_->placement = p;
+    if (parse_placement(get_setting(kPlacementSection, key(), ""), p)) w_->placement = p;
 }
 
 void WindowManager::save_window_pos() {
@@ -56,7 +56,7 @@ void WindowManager::save_window_pos() {
     if (p.width <= 0 || p.height <= 0) return;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d,%d,%d,%d", p.x, p.y, p.width, p.height);
-    settings().put(kPlacementSection, key(), buf);
+    put_setting(kPlacementSection, key(), buf);
 }
 
 void WindowStateSaver::init(Window& w, const std::string& key) {
@@ -66,21 +66,19 @@ void WindowStateSaver::init(Window& w, const std::string& key) {
 
 void WindowStateSaver::save() {
     if (!w_) return;
-    auto& st = settings();
     for (auto& s : sheets_)
-        if (Control* c = w_->find(s)) st.put(kStateSection, key_ + ":" + c->name, c->value);
-    st.put(kStateSection, key_ + ":focus", w_->focus());
+        if (Control* c = w_->find(s)) put_setting(kStateSection, key_ + ":" + c->name, c->value);
+    put_setting(kStateSection, key_ + ":focus", w_->focus());
 }
 
 void WindowStateSaver::restore() {
     if (!w_) return;
-    auto& st = settings();
     for (auto& s : sheets_)
         if (Control* c = w_->find(s)) {
-            std::string v = st.get(kStateSection, key_ + ":" + c->name, "");
+            std::string v = get_setting(kStateSection, key_ + ":" + c->name, "");
             if (!v.empty()) w_->select_tab(c->name, std::atoi(v.c_str()));
         }
-    std::string f = st.get(kStateSection, key_ + ":focus", "");
+    std::string f = get_setting(kStateSection, key_ + ":focus", "");
     if (const Control* c = f.empty() ? nullptr : w_->find(f); c && w_->usable(*c)) w_->select(c->name);
 }
 

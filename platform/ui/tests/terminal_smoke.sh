@@ -23,7 +23,7 @@ rm -f "$OUT"
 tm() { tmux -L "$SOCK" "$@"; }
 cleanup() {
     tm kill-server >/dev/null 2>&1
-    rm -f "$OUT" "$SCREEN"
+    rm -rf "$OUT" "$SCREEN" "$WORK/home.$$"
 }
 trap cleanup EXIT
 
@@ -64,7 +64,7 @@ keys() { tm send-keys -t smoke "$@"; }
 text() { tm send-keys -t smoke -l "$1"; }
 
 tm -f /dev/null new-session -d -s smoke -x 100 -y 30 \
-    "env LC_ALL=C.UTF-8 TERM=xterm-256color '$BIN' '$OUT'; sleep 600" ||
+    "env LC_ALL=C.UTF-8 TERM=xterm-256color YEB_HOME='$WORK/home.$$' '$BIN' '$OUT'; sleep 600" ||
     fail "tmux could not start"
 
 wait_for "Okno przykładowe"

@@ -17,6 +17,7 @@
 #include "platform/ui/model_dialogs.hpp"
 #include "platform/ui/runtime_link.hpp"
 #include "platform/ui/tests/sample_window.hpp"
+#include "platform/ui/tests/test_settings.hpp"
 #include "platform/ui/window_frame.hpp"
 
 using namespace yeb::ui;
@@ -27,13 +28,14 @@ namespace {
 class UiModelDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
+        yeb::ui::testing::fresh_settings();
         hb = std::make_shared<HeadlessBackend>();
         set_backend(hb);
     }
     void TearDown() override {
         set_backend(nullptr);
         yeb::msg::set_presenter(nullptr);
-        set_settings_store(nullptr);
+
     }
     std::shared_ptr<HeadlessBackend> hb;
     ModelDialogs md;
@@ -224,6 +226,7 @@ TEST(UiLists, SortHeaderSortsTextAsPolishAndNumbersAsNumbersKeepingHighlightAndM
 
 // A window on a thread of its own ends as cancelled when the main thread sends it 280.
 TEST(UiThreads, ForcedLogoutFromAnotherThreadClosesTheWindow) {
+    yeb::ui::testing::fresh_settings();
     auto hb = std::make_shared<HeadlessBackend>();
     set_backend(hb);
     std::atomic<yeb::LONG> window_thread{0};
@@ -253,7 +256,6 @@ TEST(UiThreads, ForcedLogoutFromAnotherThreadClosesTheWindow) {
     EXPECT_EQ(response, 2);
     for (auto& e : yeb::rt::OGLOBALTHREADS().GETTHREADSQUEUE()) EXPECT_NE(e.name, sample::kProcedure);
     set_backend(nullptr);
-    set_settings_store(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui/headless.hpp"
 #include "platform/ui/runtime_link.hpp"
 #include "platform/ui/tests/sample_window.hpp"
+#include "platform/ui/tests/test_settings.hpp"
 #include "platform/ui/window_frame.hpp"
 
 using namespace yeb::ui;
@@ -42,13 +43,13 @@ struct RuntimeReset {
         yeb::rt::G_OTWARTEOKNOYEBERR = 0;
         while (yeb::rt::take_event()) {
         }
-        set_settings_store(nullptr);
     }
 };
 
 class UiFrame : public ::testing::Test {
 protected:
     void SetUp() override {
+        yeb::ui::testing::fresh_settings();
         backend = std::make_shared<HeadlessBackend>();
         set_backend(backend);
         hooks = std::make_shared<CountingHooks>();
@@ -201,7 +202,7 @@ TEST_F(UiFrame, ApiModeShowsNeitherWindowsNorQuestions) {
 
 TEST_F(UiFrame, PlacementIsSavedAndRestoredThroughTheSettingsStore) {
     run("move 5,6,70,20\nclose\n");
-    EXPECT_EQ(settings().get("PolozenieOkien", std::string(sample::kProcedure) + "$SAMPLE$WINDOW", ""), "5,6,70,20");
+    EXPECT_EQ(get_setting("PolozenieOkien", std::string(sample::kProcedure) + "$SAMPLE$WINDOW"), "5,6,70,20");
     Placement seen;
     backend->script({step::call([&](Window& w) { seen = w.placement; }), step::close()});
     sample::run();
