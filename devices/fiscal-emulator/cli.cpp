@@ -10,7 +10,8 @@ namespace fe = yeb::fiscal_emulator;
 namespace {
 
 int usage() {
-    std::cerr << "usage: fiscal-emulator status | reset | journal [--clear] | set-fault RULE | set-fault --clear |"
+    std::cerr << "usage: fiscal-emulator status | reset | journal [--clear] | set-fault RULE | "
+                 "set-fault --clear |"
                  " set KEY=VALUE...\n";
     return 2;
 }
@@ -25,7 +26,10 @@ int main(int argc, char** argv) {
         if (cmd == "status" && argc == 2) {
             fe::Locked dev(paths);
             std::cout << "state=" << paths.state << '\n' << fe::describe(dev.state());
-            for (const auto& f : dev.faults()) std::cout << "fault=" << f.target << '\n';
+            static const char* actions[] = {"refuse", "com-error", "missing", "none"};
+            for (const auto& f : dev.faults())
+                std::cout << "fault=" << f.target << ' ' << actions[static_cast<int>(f.action)]
+                          << ' ' << f.code << ' ' << f.description << '\n';
             return 0;
         }
         if (cmd == "reset" && argc == 2) {
@@ -55,7 +59,8 @@ int main(int argc, char** argv) {
             for (int i = 2; i < argc; ++i) {
                 std::string kv = argv[i];
                 std::size_t eq = kv.find('=');
-                if (eq == std::string::npos || !fe::apply_setting(dev.state(), kv.substr(0, eq), kv.substr(eq + 1))) {
+                if (eq == std::string::npos ||
+                    !fe::apply_setting(dev.state(), kv.substr(0, eq), kv.substr(eq + 1))) {
                     std::cerr << "fiscal-emulator: bad setting " << kv << '\n';
                     return 2;
                 }

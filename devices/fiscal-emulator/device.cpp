@@ -42,7 +42,8 @@ bool valid_date(std::string_view d) {
 bool equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -52,7 +53,8 @@ bool equal_nocase(std::string_view a, std::string_view b) {
 State::State() {
     reports = {{"Raport dobowy", 0}, {"Raport okresowy", 1}, {"Raport okresowy szczegółowy", 1}};
     drivers = {
-        {"yeb:emulator:thermal", "Emulator drukarki (Thermal)", "COM1;COM2;COM3;COM4", "9600;19200;38400;57600;115200"},
+        {"yeb:emulator:thermal", "Emulator drukarki (Thermal)", "COM1;COM2;COM3;COM4",
+         "9600;19200;38400;57600;115200"},
         {"yeb:emulator:compact", "Emulator drukarki (Compact)", "COM1;COM2", "9600;19200"},
         {"yeb:emulator:network", "Emulator drukarki sieciowej", "TCP", ""},
         {"yeb:emulator:terminal", "Emulator drukarki terminalowej", "VIRTUAL", ""},
@@ -156,7 +158,8 @@ Code open_receipt(State& s, std::string_view text, std::string_view id, std::str
 }
 
 Code add_line(State& s, std::string_view name, std::string_view quantity, std::string_view unit,
-              std::string_view price, std::string_view vat, std::string_view value, std::string_view discount) {
+              std::string_view price, std::string_view vat, std::string_view value,
+              std::string_view discount) {
     if (!s.receipt_open) return kWrongState;
     Line l;
     l.name = std::string(trim(name));
@@ -169,7 +172,8 @@ Code add_line(State& s, std::string_view name, std::string_view quantity, std::s
     auto d = discount.empty() ? std::optional<std::int64_t>(0) : parse_fixed(discount, 2);
     if (!p || !v || !d || *p < 0 || *d < 0) return kBadAmount;
     std::string_view letter = trim(vat);
-    if (letter.size() != 1 || s.vat_letters.find(letter.front()) == std::string::npos) return kBadVat;
+    if (letter.size() != 1 || s.vat_letters.find(letter.front()) == std::string::npos)
+        return kBadVat;
     if (*v != mul_round(*q, *p, 10000) || *d > *v) return kBadValue;
     l.unit = std::string(trim(unit));
     l.vat = std::string(letter);
@@ -181,7 +185,8 @@ Code add_line(State& s, std::string_view name, std::string_view quantity, std::s
     return kOk;
 }
 
-Code add_payment(State& s, int form, std::string_view form_name, std::string_view amount, std::string_view text) {
+Code add_payment(State& s, int form, std::string_view form_name, std::string_view amount,
+                 std::string_view text) {
     if (!s.receipt_open) return kWrongState;
     auto a = parse_fixed(amount, 2);
     if (!a || *a <= 0) return kBadAmount;
@@ -256,7 +261,8 @@ Code period_report(State& s, std::string_view from, std::string_view to) {
 
 Code run_report(State& s, int number, std::string_view from, std::string_view to) {
     if (number < 1 || static_cast<std::size_t>(number) > s.reports.size()) return kBadReport;
-    return s.reports[static_cast<std::size_t>(number - 1)].type == 1 ? period_report(s, from, to) : daily_report(s);
+    return s.reports[static_cast<std::size_t>(number - 1)].type == 1 ? period_report(s, from, to)
+                                                                     : daily_report(s);
 }
 
 Code open_drawer(State& s, int drawer) {

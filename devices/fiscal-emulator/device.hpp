@@ -15,19 +15,19 @@ namespace yeb::fiscal_emulator {
 // Answers of the device (0 = accepted). Both faces answer them unchanged.
 enum Code : std::uint8_t {
     kOk = 0,
-    kWrongState = 2,      // a receipt is open (or not open) for this call
-    kBadAmount = 4,       // an amount, date or number text the device cannot read
-    kTotalMismatch = 5,   // the close total is not the sum of the lines
-    kEmptyReceipt = 7,    // a close without lines
-    kPaymentShort = 9,    // the payments given do not cover the total
-    kOffline = 10,        // no connection to the printer
-    kBadName = 31,        // a line without an item name
-    kBadVat = 32,         // a VAT letter the printer does not know
-    kBadQuantity = 33,    // a quantity (or deposit count) not above 0
-    kBadValue = 34,       // a line value other than quantity x price
-    kBadPaymentForm = 36, // a payment form name the printer does not know
-    kBadReport = 40,      // no such report
-    kBadDrawer = 41,      // no such drawer
+    kWrongState = 2,       // a receipt is open (or not open) for this call
+    kBadAmount = 4,        // an amount, date or number text the device cannot read
+    kTotalMismatch = 5,    // the close total is not the sum of the lines
+    kEmptyReceipt = 7,     // a close without lines
+    kPaymentShort = 9,     // the payments given do not cover the total
+    kOffline = 10,         // no connection to the printer
+    kBadName = 31,         // a line without an item name
+    kBadVat = 32,          // a VAT letter the printer does not know
+    kBadQuantity = 33,     // a quantity (or deposit count) not above 0
+    kBadValue = 34,        // a line value other than quantity x price
+    kBadPaymentForm = 36,  // a payment form name the printer does not know
+    kBadReport = 40,       // no such report
+    kBadDrawer = 41,       // no such drawer
 };
 
 // Status word bits (FP_GETSTATUS).
@@ -90,7 +90,8 @@ struct State {
     std::int64_t deposits_added = 0, deposits_returned = 0;  // 1/100
 
     // Counters and what was last printed or shown.
-    std::int32_t receipts = 0, invoices = 0, daily_reports = 0, period_reports = 0, shift_reports = 0;
+    std::int32_t receipts = 0, invoices = 0, daily_reports = 0, period_reports = 0,
+                 shift_reports = 0;
     std::int32_t cancelled = 0, drawer_opened = 0, last_drawer = 0;
     std::int64_t last_total = 0;
     std::string display[3];
@@ -113,8 +114,10 @@ Code login(State&, std::string_view station, std::string_view cashier);
 Code logout(State&);
 Code open_receipt(State&, std::string_view text, std::string_view id, std::string_view cashier);
 Code add_line(State&, std::string_view name, std::string_view quantity, std::string_view unit,
-              std::string_view price, std::string_view vat, std::string_view value, std::string_view discount);
-Code add_payment(State&, int form, std::string_view form_name, std::string_view amount, std::string_view text);
+              std::string_view price, std::string_view vat, std::string_view value,
+              std::string_view discount);
+Code add_payment(State&, int form, std::string_view form_name, std::string_view amount,
+                 std::string_view text);
 Code deposit(State&, bool add, std::int64_t number1, std::int64_t number2, std::string_view amount);
 Code close_receipt(State&, std::string_view total);
 Code cancel_receipt(State&);

@@ -41,7 +41,7 @@ void journal_lifetime(const char* what, bool created) {
 }
 
 class DriverObject : public com::Object {
-public:
+  public:
     DriverObject() { journal_lifetime("create", true); }
     ~DriverObject() override {
         try {
@@ -62,7 +62,8 @@ public:
         e.face = "com";
         e.name = target;
         for (std::size_t i = 0; i < args.size(); ++i)
-            e.args.push_back(s.params[i].type == com::Type::String || s.params[i].type == com::Type::CString
+            e.args.push_back(s.params[i].type == com::Type::String ||
+                                     s.params[i].type == com::Type::CString
                                  ? text_arg(args[i])
                                  : number_arg(args[i]));
         auto record = [&](const Variant& answer) {
@@ -91,10 +92,11 @@ public:
         return answer;
     }
 
-private:
+  private:
     // Instance settings: what the properties hold.
     std::string driver_name_, display_name_, configuration_, station_, operator_;
-    bool print_station_ = false, no_info_ = false, print_deposits_ = false, show_items_ = false, batch_ = false;
+    bool print_station_ = false, no_info_ = false, print_deposits_ = false, show_items_ = false,
+         batch_ = false;
 
     Variant run(State& st, const std::string& name, const std::string& call, std::span<Variant> a) {
         auto str = [&](std::size_t i) { return a[i].as_string(); };
@@ -113,7 +115,8 @@ private:
             return device([&] { return op::open_receipt(st, str(0), str(1), operator_); });
         if (name == "AnulujParagon") return device([&] { return op::cancel_receipt(st); });
         if (name == "OtworzSzuflade") return device([&] { return op::open_drawer(st, 1); });
-        if (name == "ZalogujKasjera") return device([&] { return op::login(st, station_, operator_); });
+        if (name == "ZalogujKasjera")
+            return device([&] { return op::login(st, station_, operator_); });
         if (name == "WylogujKasjera") return device([&] { return op::logout(st); });
         if (name == "WykonajRaportDobowy") return device([&] { return op::daily_report(st); });
         if (name == "WykonajRaportZmianowy")
@@ -122,15 +125,20 @@ private:
                 ++st.shift_reports;
                 return kOk;
             });
-        if (name == "WykonajRaportOkresowy") return device([&] { return op::period_report(st, str(0), str(1)); });
+        if (name == "WykonajRaportOkresowy")
+            return device([&] { return op::period_report(st, str(0), str(1)); });
         if (name == "ZwrocKaucje" || name == "DodajKaucje")
             return device([&] {
-                return op::deposit(st, name == "DodajKaucje", a[0].as_integer(), a[1].as_integer(), str(2));
+                return op::deposit(st, name == "DodajKaucje", a[0].as_integer(), a[1].as_integer(),
+                                   str(2));
             });
         if (name == "ZamknijParagon") return device([&] { return op::close_receipt(st, str(0)); });
         if (name == "DodajPozycjeParagonu")
-            return device([&] { return op::add_line(st, str(0), str(1), str(2), str(3), str(4), str(5), str(6)); });
-        if (name == "DodajPlatnosc") return device([&] { return op::add_payment(st, -1, str(0), str(1), str(2)); });
+            return device([&] {
+                return op::add_line(st, str(0), str(1), str(2), str(3), str(4), str(5), str(6));
+            });
+        if (name == "DodajPlatnosc")
+            return device([&] { return op::add_payment(st, -1, str(0), str(1), str(2)); });
         if (name == "ZwrocObslugiwanePorty" || name == "ZwrocPredkosciPortow") {
             const Driver* d = find_driver(st, str(0));
             return d ? (name == "ZwrocObslugiwanePorty" ? d->ports : d->speeds) : std::string();
@@ -179,10 +187,14 @@ std::shared_ptr<com::Object> make_driver() {
     auto plan = Locked(Paths::from_environment()).faults();
     if (auto f = find_fault(plan, "create")) {
         switch (f->action) {
-            case FaultAction::NoObject: return nullptr;
-            case FaultAction::Missing: throw com::Error(com::kClassNotRegistered, "Class not registered");
-            case FaultAction::ComError: throw com::Error(f->code, f->description);
-            case FaultAction::Refuse: break;
+            case FaultAction::NoObject:
+                return nullptr;
+            case FaultAction::Missing:
+                throw com::Error(com::kClassNotRegistered, "Class not registered");
+            case FaultAction::ComError:
+                throw com::Error(f->code, f->description);
+            case FaultAction::Refuse:
+                break;
         }
     }
     return std::make_shared<DriverObject>();
@@ -193,6 +205,7 @@ std::shared_ptr<com::Object> make_driver() {
 
 // The component module's entry point: registers the driver object.
 extern "C" __attribute__((visibility("default"))) void yeb_com_module_init() {
-    yeb::com::register_class(yeb::fiscal_emulator::kProgId, "{6A1C0E52-7D3B-4F0A-9E21-5B8C4D2F1A90}",
+    yeb::com::register_class(yeb::fiscal_emulator::kProgId,
+                             "{6A1C0E52-7D3B-4F0A-9E21-5B8C4D2F1A90}",
                              yeb::fiscal_emulator::make_driver);
 }

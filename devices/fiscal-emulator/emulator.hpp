@@ -52,9 +52,9 @@ std::optional<Fault> find_fault(const std::vector<Fault>& plan, std::string_view
 // One argument as a call received it.
 struct Arg {
     bool is_text = true;
-    int width = -1;           // the width passed with an FP_ text; -1 when none
-    bool terminated = true;   // an FP_ text ended by NUL within its width
-    std::string value;        // the text (UTF-8) or the number
+    int width = -1;          // the width passed with an FP_ text; -1 when none
+    bool terminated = true;  // an FP_ text ended by NUL within its width
+    std::string value;       // the text (UTF-8) or the number
     bool operator==(const Arg&) const = default;
 };
 
@@ -77,7 +77,7 @@ std::vector<Entry> read_journal(const Paths&);
 
 // The device under its lock: loads the state and the fault plan, saves on `save`.
 class Locked {
-public:
+  public:
     explicit Locked(const Paths& paths);  // throws std::runtime_error when the files fail
     ~Locked();
     Locked(const Locked&) = delete;
@@ -85,11 +85,13 @@ public:
 
     State& state() { return state_; }
     const std::vector<Fault>& faults() const { return faults_; }
-    std::optional<Fault> fault(std::string_view target) const { return find_fault(faults_, target); }
+    std::optional<Fault> fault(std::string_view target) const {
+        return find_fault(faults_, target);
+    }
     void journal(Entry e);  // numbers and appends it
     void save();
 
-private:
+  private:
     Paths paths_;
     int fd_ = -1;
     State state_;

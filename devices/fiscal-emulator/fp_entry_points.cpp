@@ -100,11 +100,12 @@ std::uint8_t fp_getstatus(std::uint32_t* status) {
 
 std::uint8_t fp_login(std::int16_t w1, const char* station, std::int16_t w2, const char* op) {
     Arg a = in_text(w1, station), b = in_text(w2, op);
-    return call("FP_LOGIN", {a, b}, [&](State& s, auto&) { return op::login(s, a.value, b.value); });
+    return call("FP_LOGIN", {a, b},
+                [&](State& s, auto&) { return op::login(s, a.value, b.value); });
 }
 
-std::uint8_t fp_openreceipt(std::int16_t w1, const char* t1, std::int16_t w2, const char* t2, std::int16_t w3,
-                            const char* t3) {
+std::uint8_t fp_openreceipt(std::int16_t w1, const char* t1, std::int16_t w2, const char* t2,
+                            std::int16_t w3, const char* t3) {
     Arg a = in_text(w1, t1), b = in_text(w2, t2), c = in_text(w3, t3);
     return call("FP_OPENRECEIPT", {a, b, c}, [&](State& s, auto&) {
         std::string text = a.value;
@@ -116,29 +117,35 @@ std::uint8_t fp_openreceipt(std::int16_t w1, const char* t1, std::int16_t w2, co
 
 std::uint8_t fp_openreceiptnum(std::int16_t w, const char* text) {
     Arg a = in_text(w, text);
-    return call("FP_OPENRECEIPTNUM", {a}, [&](State& s, auto&) { return op::open_receipt(s, a.value, "", ""); });
+    return call("FP_OPENRECEIPTNUM", {a},
+                [&](State& s, auto&) { return op::open_receipt(s, a.value, "", ""); });
 }
 
-std::uint8_t fp_addtoreceipt(std::int16_t w1, const char* name, std::int16_t w2, const char* quantity,
-                             std::int16_t w3, const char* unit, std::int16_t w4, const char* price,
-                             std::int16_t w5, const char* vat, std::int16_t w6, const char* value) {
-    std::vector<Arg> a{in_text(w1, name), in_text(w2, quantity), in_text(w3, unit),
-                       in_text(w4, price), in_text(w5, vat),     in_text(w6, value)};
+std::uint8_t fp_addtoreceipt(std::int16_t w1, const char* name, std::int16_t w2,
+                             const char* quantity, std::int16_t w3, const char* unit,
+                             std::int16_t w4, const char* price, std::int16_t w5, const char* vat,
+                             std::int16_t w6, const char* value) {
+    std::vector<Arg> a{in_text(w1, name),  in_text(w2, quantity), in_text(w3, unit),
+                       in_text(w4, price), in_text(w5, vat),      in_text(w6, value)};
     return call("FP_ADDTORECEIPT", a, [&](State& s, auto&) {
-        return op::add_line(s, a[0].value, a[1].value, a[2].value, a[3].value, a[4].value, a[5].value, "");
+        return op::add_line(s, a[0].value, a[1].value, a[2].value, a[3].value, a[4].value,
+                            a[5].value, "");
     });
 }
 
 std::uint8_t fp_addpayment(std::int16_t form, std::int16_t w1, const char* amount, std::int16_t w2,
                            const char* text) {
     Arg a = in_text(w1, amount), b = in_text(w2, text);
-    return call("FP_ADDPAYMENT", {number(form), a, b},
-                [&](State& s, auto&) { return op::add_payment(s, form < 0 ? 0 : form, "", a.value, b.value); });
+    return call("FP_ADDPAYMENT", {number(form), a, b}, [&](State& s, auto&) {
+        return op::add_payment(s, form < 0 ? 0 : form, "", a.value, b.value);
+    });
 }
 
-std::uint8_t pack(const char* name, bool add, std::int16_t n1, std::int16_t n2, std::int16_t w, const char* amount) {
+std::uint8_t pack(const char* name, bool add, std::int16_t n1, std::int16_t n2, std::int16_t w,
+                  const char* amount) {
     Arg a = in_text(w, amount);
-    return call(name, {number(n1), number(n2), a}, [&](State& s, auto&) { return op::deposit(s, add, n1, n2, a.value); });
+    return call(name, {number(n1), number(n2), a},
+                [&](State& s, auto&) { return op::deposit(s, add, n1, n2, a.value); });
 }
 
 std::uint8_t fp_addpack(std::int16_t n1, std::int16_t n2, std::int16_t w, const char* amount) {
@@ -149,22 +156,25 @@ std::uint8_t fp_returnpack(std::int16_t n1, std::int16_t n2, std::int16_t w, con
     return pack("FP_RETURNPACK", false, n1, n2, w, amount);
 }
 
-std::uint8_t fp_closereceipt(std::int16_t w, const char* total, std::int16_t w1, const char* t1, std::int16_t w2,
-                             const char* t2, std::int16_t w3, const char* t3) {
+std::uint8_t fp_closereceipt(std::int16_t w, const char* total, std::int16_t w1, const char* t1,
+                             std::int16_t w2, const char* t2, std::int16_t w3, const char* t3) {
     std::vector<Arg> a{in_text(w, total), in_text(w1, t1), in_text(w2, t2), in_text(w3, t3)};
-    return call("FP_CLOSERECEIPT", a, [&](State& s, auto&) { return op::close_receipt(s, a[0].value); });
+    return call("FP_CLOSERECEIPT", a,
+                [&](State& s, auto&) { return op::close_receipt(s, a[0].value); });
 }
 
 std::uint8_t fp_closereceiptex(std::int16_t w, const char* total) {
     Arg a = in_text(w, total);
-    return call("FP_CLOSERECEIPTEX", {a}, [&](State& s, auto&) { return op::close_receipt(s, a.value); });
+    return call("FP_CLOSERECEIPTEX", {a},
+                [&](State& s, auto&) { return op::close_receipt(s, a.value); });
 }
 
 std::uint8_t fp_cancelreceipt() {
     return call("FP_CANCELRECEIPT", {}, [](State& s, auto&) { return op::cancel_receipt(s); });
 }
 
-std::uint8_t fp_doreport(std::uint8_t report, std::int16_t w1, const char* from, std::int16_t w2, const char* to) {
+std::uint8_t fp_doreport(std::uint8_t report, std::int16_t w1, const char* from, std::int16_t w2,
+                         const char* to) {
     Arg a = in_text(w1, from), b = in_text(w2, to);
     return call("FP_DOREPORT", {number(report), a, b},
                 [&](State& s, auto&) { return op::run_report(s, report, a.value, b.value); });
@@ -192,17 +202,22 @@ void fp_reportask(std::uint8_t report, std::int16_t w, char* name, std::uint8_t*
 }
 
 std::uint8_t fp_opendrawer(std::uint8_t drawer) {
-    return call("FP_OPENDRAWER", {number(drawer)}, [&](State& s, auto&) { return op::open_drawer(s, drawer); });
+    return call("FP_OPENDRAWER", {number(drawer)},
+                [&](State& s, auto&) { return op::open_drawer(s, drawer); });
 }
 
-std::uint8_t fp_showdisplay(std::int16_t w1, const char* l1, std::int16_t w2, const char* l2, std::int16_t w3,
-                            const char* l3) {
+std::uint8_t fp_showdisplay(std::int16_t w1, const char* l1, std::int16_t w2, const char* l2,
+                            std::int16_t w3, const char* l3) {
     Arg a = in_text(w1, l1), b = in_text(w2, l2), c = in_text(w3, l3);
     return call("FP_SHOWDISPLAY", {a, b, c},
                 [&](State& s, auto&) { return op::show_display(s, a.value, b.value, c.value); });
 }
 
-void fp_driverinfo(std::int16_t w1, char* name, std::int16_t w2, char* version, std::int16_t w3, char* type) {
+void fp_driverinfo(std::int16_t w1, char* name, std::int16_t w2, char* version, std::int16_t w3,
+                   char* type) {
+    out_text(w1, name, "");
+    out_text(w2, version, "");
+    out_text(w3, type, "");
     call(
         "FP_DRIVERINFO", {},
         [&](State& s, std::vector<Arg>& out) {
@@ -210,7 +225,9 @@ void fp_driverinfo(std::int16_t w1, char* name, std::int16_t w2, char* version, 
                 std::int16_t w;
                 char* p;
                 std::string v;
-            } outs[] = {{w1, name, "Emulator drukarki fiskalnej"}, {w2, version, "1.0"}, {w3, type, s.printer_type}};
+            } outs[] = {{w1, name, "Emulator drukarki fiskalnej"},
+                        {w2, version, "1.0"},
+                        {w3, type, s.printer_type}};
             for (auto& o : outs) {
                 out_text(o.w, o.p, o.v);
                 Arg a;

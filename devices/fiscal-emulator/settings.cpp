@@ -60,7 +60,8 @@ std::vector<Fault> parse_fault_plan(std::string_view text) {
         std::size_t end = rest.find_first_of(";\n");
         std::string_view rule = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        if (std::size_t hash = rule.find('#'); hash != std::string_view::npos) rule = rule.substr(0, hash);
+        if (std::size_t hash = rule.find('#'); hash != std::string_view::npos)
+            rule = rule.substr(0, hash);
         rule = trim(rule);
         if (rule.empty()) continue;
         auto bad = [&] { return std::invalid_argument("bad fault rule: " + std::string(rule)); };
@@ -88,6 +89,8 @@ std::vector<Fault> parse_fault_plan(std::string_view text) {
             throw bad();
         }
         if (!words.empty()) throw bad();
+        if (lower(f.target) == "create" && f.action == FaultAction::Refuse)
+            throw bad();  // creation has no answer
         plan.push_back(std::move(f));
     }
     return plan;
@@ -130,7 +133,8 @@ bool apply_setting(State& s, std::string_view key, std::string_view value) {
         std::vector<Report> reports;
         for (const auto& r : split(value, ';')) {
             std::size_t colon = r.rfind(':');
-            auto type = colon == std::string::npos ? std::nullopt : integer(std::string_view(r).substr(colon + 1));
+            auto type = colon == std::string::npos ? std::nullopt
+                                                   : integer(std::string_view(r).substr(colon + 1));
             if (!type) return false;
             reports.push_back({r.substr(0, colon), static_cast<int>(*type)});
         }
@@ -158,19 +162,22 @@ bool apply_setting(State& s, std::string_view key, std::string_view value) {
 std::string describe(const State& s) {
     std::ostringstream o;
     o << "status=0x" << std::hex << s.status_word() << std::dec << '\n'
-      << "online=" << s.online << "\nfiscal=" << s.fiscal << "\nready=" << s.ready << "\npaper-low=" << s.paper_low
-      << "\ntext-display=" << s.text_display << "\ndisplay-kind=" << s.display_kind
-      << "\ndisplay-width=" << s.display_width << "\nvat-letters=" << s.vat_letters
-      << "\nprinter-type=" << s.printer_type << "\nunique-number=" << s.unique_number
-      << "\npayment-forms=" << s.payment_forms << "\nlogged-in=" << s.logged_in << "\nstation=" << s.station
-      << "\ncashier=" << s.cashier << "\nreceipt-open=" << s.receipt_open << "\nreceipt-text=" << s.receipt_text
+      << "online=" << s.online << "\nfiscal=" << s.fiscal << "\nready=" << s.ready
+      << "\npaper-low=" << s.paper_low << "\ntext-display=" << s.text_display
+      << "\ndisplay-kind=" << s.display_kind << "\ndisplay-width=" << s.display_width
+      << "\nvat-letters=" << s.vat_letters << "\nprinter-type=" << s.printer_type
+      << "\nunique-number=" << s.unique_number << "\npayment-forms=" << s.payment_forms
+      << "\nlogged-in=" << s.logged_in << "\nstation=" << s.station << "\ncashier=" << s.cashier
+      << "\nreceipt-open=" << s.receipt_open << "\nreceipt-text=" << s.receipt_text
       << "\nreceipt-id=" << s.receipt_id << "\nreceipt-lines=" << s.lines.size()
-      << "\nreceipt-total=" << format_fixed(s.sales_total(), 2) << "\nreceipt-payments=" << s.payments.size()
-      << "\nreceipts=" << s.receipts << "\ninvoices=" << s.invoices << "\ndaily-reports=" << s.daily_reports
+      << "\nreceipt-total=" << format_fixed(s.sales_total(), 2)
+      << "\nreceipt-payments=" << s.payments.size() << "\nreceipts=" << s.receipts
+      << "\ninvoices=" << s.invoices << "\ndaily-reports=" << s.daily_reports
       << "\nperiod-reports=" << s.period_reports << "\ncancelled=" << s.cancelled
       << "\nlast-total=" << format_fixed(s.last_total, 2) << "\ndrawer-opened=" << s.drawer_opened
-      << "\nlast-drawer=" << s.last_drawer << "\ndisplay1=" << s.display[0] << "\ndisplay2=" << s.display[1]
-      << "\ndisplay3=" << s.display[2] << "\nobjects-alive=" << (s.objects_created - s.objects_released) << '\n';
+      << "\nlast-drawer=" << s.last_drawer << "\ndisplay1=" << s.display[0]
+      << "\ndisplay2=" << s.display[1] << "\ndisplay3=" << s.display[2]
+      << "\nobjects-alive=" << (s.objects_created - s.objects_released) << '\n';
     return o.str();
 }
 

@@ -26,11 +26,20 @@ std::string escape(std::string_view s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -52,7 +61,9 @@ std::vector<std::string> split_fields(std::string_view line) {
     return out;
 }
 
-std::int64_t num(const std::string& s) { return std::strtoll(s.c_str(), nullptr, 10); }
+std::int64_t num(const std::string& s) {
+    return std::strtoll(s.c_str(), nullptr, 10);
+}
 
 std::string serialise(const State& s) {
     std::ostringstream o;
@@ -101,14 +112,14 @@ std::string serialise(const State& s) {
     kv("journal_seq", s.journal_seq);
     for (const auto& r : s.reports) o << "report\t" << escape(r.name) << '\t' << r.type << '\n';
     for (const auto& d : s.drivers)
-        o << "driver\t" << escape(d.name) << '\t' << escape(d.display) << '\t' << escape(d.ports) << '\t'
-          << escape(d.speeds) << '\n';
+        o << "driver\t" << escape(d.name) << '\t' << escape(d.display) << '\t' << escape(d.ports)
+          << '\t' << escape(d.speeds) << '\n';
     for (const auto& l : s.lines)
-        o << "line\t" << escape(l.name) << '\t' << escape(l.unit) << '\t' << escape(l.vat) << '\t' << l.quantity
-          << '\t' << l.price << '\t' << l.value << '\t' << l.discount << '\n';
+        o << "line\t" << escape(l.name) << '\t' << escape(l.unit) << '\t' << escape(l.vat) << '\t'
+          << l.quantity << '\t' << l.price << '\t' << l.value << '\t' << l.discount << '\n';
     for (const auto& p : s.payments)
-        o << "payment\t" << p.form << '\t' << escape(p.form_name) << '\t' << p.amount << '\t' << escape(p.text)
-          << '\n';
+        o << "payment\t" << p.form << '\t' << escape(p.form_name) << '\t' << p.amount << '\t'
+          << escape(p.text) << '\n';
     return o.str();
 }
 
@@ -125,43 +136,80 @@ State deserialise(const std::string& text) {
         const std::string& v = f[1];
         auto b = [&] { return num(v) != 0; };
         auto i = [&] { return static_cast<std::int32_t>(num(v)); };
-        if (k == "online") s.online = b();
-        else if (k == "fiscal") s.fiscal = b();
-        else if (k == "ready") s.ready = b();
-        else if (k == "paper_low") s.paper_low = b();
-        else if (k == "text_display") s.text_display = b();
-        else if (k == "display_kind") s.display_kind = i();
-        else if (k == "display_width") s.display_width = i();
-        else if (k == "vat_letters") s.vat_letters = v;
-        else if (k == "printer_type") s.printer_type = v;
-        else if (k == "unique_number") s.unique_number = v;
-        else if (k == "payment_forms") s.payment_forms = v;
-        else if (k == "logged_in") s.logged_in = b();
-        else if (k == "station") s.station = v;
-        else if (k == "cashier") s.cashier = v;
-        else if (k == "receipt_open") s.receipt_open = b();
-        else if (k == "receipt_text") s.receipt_text = v;
-        else if (k == "receipt_id") s.receipt_id = v;
-        else if (k == "receipt_cashier") s.receipt_cashier = v;
-        else if (k == "deposits_added") s.deposits_added = num(v);
-        else if (k == "deposits_returned") s.deposits_returned = num(v);
-        else if (k == "receipts") s.receipts = i();
-        else if (k == "invoices") s.invoices = i();
-        else if (k == "daily_reports") s.daily_reports = i();
-        else if (k == "period_reports") s.period_reports = i();
-        else if (k == "shift_reports") s.shift_reports = i();
-        else if (k == "cancelled") s.cancelled = i();
-        else if (k == "drawer_opened") s.drawer_opened = i();
-        else if (k == "last_drawer") s.last_drawer = i();
-        else if (k == "last_total") s.last_total = num(v);
-        else if (k == "display1") s.display[0] = v;
-        else if (k == "display2") s.display[1] = v;
-        else if (k == "display3") s.display[2] = v;
-        else if (k == "objects_created") s.objects_created = num(v);
-        else if (k == "objects_released") s.objects_released = num(v);
-        else if (k == "journal_seq") s.journal_seq = num(v);
-        else if (k == "report") s.reports.push_back({f[1], static_cast<int>(num(f[2]))});
-        else if (k == "driver") s.drivers.push_back({f[1], f[2], f[3], f[4]});
+        if (k == "online")
+            s.online = b();
+        else if (k == "fiscal")
+            s.fiscal = b();
+        else if (k == "ready")
+            s.ready = b();
+        else if (k == "paper_low")
+            s.paper_low = b();
+        else if (k == "text_display")
+            s.text_display = b();
+        else if (k == "display_kind")
+            s.display_kind = i();
+        else if (k == "display_width")
+            s.display_width = i();
+        else if (k == "vat_letters")
+            s.vat_letters = v;
+        else if (k == "printer_type")
+            s.printer_type = v;
+        else if (k == "unique_number")
+            s.unique_number = v;
+        else if (k == "payment_forms")
+            s.payment_forms = v;
+        else if (k == "logged_in")
+            s.logged_in = b();
+        else if (k == "station")
+            s.station = v;
+        else if (k == "cashier")
+            s.cashier = v;
+        else if (k == "receipt_open")
+            s.receipt_open = b();
+        else if (k == "receipt_text")
+            s.receipt_text = v;
+        else if (k == "receipt_id")
+            s.receipt_id = v;
+        else if (k == "receipt_cashier")
+            s.receipt_cashier = v;
+        else if (k == "deposits_added")
+            s.deposits_added = num(v);
+        else if (k == "deposits_returned")
+            s.deposits_returned = num(v);
+        else if (k == "receipts")
+            s.receipts = i();
+        else if (k == "invoices")
+            s.invoices = i();
+        else if (k == "daily_reports")
+            s.daily_reports = i();
+        else if (k == "period_reports")
+            s.period_reports = i();
+        else if (k == "shift_reports")
+            s.shift_reports = i();
+        else if (k == "cancelled")
+            s.cancelled = i();
+        else if (k == "drawer_opened")
+            s.drawer_opened = i();
+        else if (k == "last_drawer")
+            s.last_drawer = i();
+        else if (k == "last_total")
+            s.last_total = num(v);
+        else if (k == "display1")
+            s.display[0] = v;
+        else if (k == "display2")
+            s.display[1] = v;
+        else if (k == "display3")
+            s.display[2] = v;
+        else if (k == "objects_created")
+            s.objects_created = num(v);
+        else if (k == "objects_released")
+            s.objects_released = num(v);
+        else if (k == "journal_seq")
+            s.journal_seq = num(v);
+        else if (k == "report")
+            s.reports.push_back({f[1], static_cast<int>(num(f[2]))});
+        else if (k == "driver")
+            s.drivers.push_back({f[1], f[2], f[3], f[4]});
         else if (k == "line")
             s.lines.push_back({f[1], f[2], f[3], num(f[4]), num(f[5]), num(f[6]), num(f[7])});
         else if (k == "payment")
@@ -225,7 +273,8 @@ Locked::Locked(const Paths& paths) : paths_(paths) {
     try {
         if (fs::exists(paths_.state)) state_ = deserialise(read_file(paths_.state));
         faults_ = parse_fault_plan(env("YEB_FISCAL_EMULATOR_FAULTS"));
-        for (auto& f : parse_fault_plan(read_file(paths_.faults_file))) faults_.push_back(std::move(f));
+        for (auto& f : parse_fault_plan(read_file(paths_.faults_file)))
+            faults_.push_back(std::move(f));
     } catch (...) {
         ::close(fd_);
         throw;
@@ -282,13 +331,16 @@ std::vector<Entry> read_journal(const Paths& paths) {
 
 // The journal's line format lives here too: it shares the escaping.
 std::string format_entry(const Entry& e) {
-    std::string out = std::to_string(e.seq) + "\t" + e.face + "\t" + escape(e.name) + "\t" + escape(e.answer) +
-                      (e.fault ? "*" : "");
+    std::string out = std::to_string(e.seq) + "\t" + e.face + "\t" + escape(e.name) + "\t" +
+                      escape(e.answer) + (e.fault ? "*" : "");
     for (const auto& a : e.args) {
         out += '\t';
-        if (!a.is_text) out += "n:";
-        else if (a.width >= 0) out += "w" + std::to_string(a.width) + (a.terminated ? ":" : "!:");
-        else out += "s:";
+        if (!a.is_text)
+            out += "n:";
+        else if (a.width >= 0)
+            out += "w" + std::to_string(a.width) + (a.terminated ? ":" : "!:");
+        else
+            out += "s:";
         out += escape(a.value);
     }
     return out;

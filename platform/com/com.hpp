@@ -31,24 +31,24 @@ namespace yeb::com {
 
 using HRESULT = std::int32_t;
 
-inline constexpr HRESULT kFail = static_cast<HRESULT>(0x80004005);             // E_FAIL
-inline constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002);      // E_NOINTERFACE
-inline constexpr HRESULT kPointer = static_cast<HRESULT>(0x80004003);          // E_POINTER
-inline constexpr HRESULT kInvalidArg = static_cast<HRESULT>(0x80070057);       // E_INVALIDARG
-inline constexpr HRESULT kClassString = static_cast<HRESULT>(0x800401F3);      // CO_E_CLASSSTRING
+inline constexpr HRESULT kFail = static_cast<HRESULT>(0x80004005);         // E_FAIL
+inline constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002);  // E_NOINTERFACE
+inline constexpr HRESULT kPointer = static_cast<HRESULT>(0x80004003);      // E_POINTER
+inline constexpr HRESULT kInvalidArg = static_cast<HRESULT>(0x80070057);   // E_INVALIDARG
+inline constexpr HRESULT kClassString = static_cast<HRESULT>(0x800401F3);  // CO_E_CLASSSTRING
 inline constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154);
-inline constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80020006);      // DISP_E_UNKNOWNNAME
+inline constexpr HRESULT kUnknownName = static_cast<HRESULT>(0x80020006);  // DISP_E_UNKNOWNNAME
 inline constexpr HRESULT kBadParamCount = static_cast<HRESULT>(0x8002000E);
-inline constexpr HRESULT kException = static_cast<HRESULT>(0x80020009);        // DISP_E_EXCEPTION
+inline constexpr HRESULT kException = static_cast<HRESULT>(0x80020009);  // DISP_E_EXCEPTION
 
 // A COM error raised by a creation or a call.
 class Error : public std::runtime_error {
-public:
+  public:
     Error(HRESULT number, std::string description);
     HRESULT number() const { return number_; }
     const std::string& description() const { return description_; }
 
-private:
+  private:
     HRESULT number_;
     std::string description_;
 };
@@ -79,7 +79,7 @@ Variant coerce(const Variant& v, Type t);
 // An object of a registered class. Typed callers cast it to their interface; callers that
 // bind by an interface description call `invoke` by slot.
 class Object {
-public:
+  public:
     virtual ~Object() = default;
     // The object's interface in the callers' form; empty when it offers none.
     virtual std::string_view interface_description() const { return {}; }
@@ -97,13 +97,13 @@ void unregister_class(std::string_view progid);
 
 // A registration that ends with its scope (tests).
 class ScopedClass {
-public:
+  public:
     ScopedClass(std::string_view progid, std::string_view clsid, Factory factory);
     ~ScopedClass();
     ScopedClass(const ScopedClass&) = delete;
     ScopedClass& operator=(const ScopedClass&) = delete;
 
-private:
+  private:
     std::string progid_;
 };
 
@@ -133,7 +133,7 @@ std::shared_ptr<I> create_as(std::string_view progid_or_clsid) {
 // An object bound to a caller's interface description. Calls record the thread's COM
 // status and never throw; a failed call answers an empty value.
 class Instance {
-public:
+  public:
     Instance() = default;
     explicit operator bool() const { return object_ != nullptr; }
 
@@ -148,7 +148,7 @@ public:
 
     const std::shared_ptr<Object>& object() const { return object_; }
 
-private:
+  private:
     friend Instance CCCREATEINSTANCE(std::string_view, std::string_view);
     Variant call_slot(std::string_view call_name, std::span<Variant> args);
 

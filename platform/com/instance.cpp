@@ -15,7 +15,9 @@ struct Status {
 
 thread_local Status g_status;
 
-void begin_call() { g_status = Status{}; }
+void begin_call() {
+    g_status = Status{};
+}
 
 void fail(HRESULT number, std::string description) {
     g_status.failed = true;
@@ -56,8 +58,9 @@ Instance CCCREATEINSTANCE(std::string_view progid, std::string_view method_list)
         auto own = parse_interface(object->interface_description());
         for (std::size_t i = 0; i < caller->size(); ++i) {
             if (i >= own.size() || own[i].prototype != (*caller)[i].prototype)
-                throw Error(kNoInterface, "Interface description differs at slot " + std::to_string(i) + " (" +
-                                              (*caller)[i].prototype + ")");
+                throw Error(kNoInterface, "Interface description differs at slot " +
+                                              std::to_string(i) + " (" + (*caller)[i].prototype +
+                                              ")");
         }
         inst.object_ = std::move(object);
         inst.slots_ = std::move(caller);
@@ -81,14 +84,17 @@ Variant Instance::call_slot(std::string_view call_name, std::span<Variant> args)
                 object_.reset();
                 return 0;
             }
-            for (std::size_t a = 0; a < args.size(); ++a) args[a] = coerce(args[a], s.params[a].type);
+            for (std::size_t a = 0; a < args.size(); ++a)
+                args[a] = coerce(args[a], s.params[a].type);
             return coerce(object_->invoke(i, args), s.result);
         }
         throw Error(kUnknownName, "Unknown name: " + std::string(call_name));
     });
 }
 
-Variant Instance::call(std::string_view name, std::span<Variant> args) { return call_slot(name, args); }
+Variant Instance::call(std::string_view name, std::span<Variant> args) {
+    return call_slot(name, args);
+}
 
 Variant Instance::call(std::string_view name, std::initializer_list<Variant> args) {
     std::vector<Variant> v(args);
@@ -100,14 +106,18 @@ void Instance::put(std::string_view property, Variant value) {
     call_slot("PUT_" + std::string(property), args);
 }
 
-Variant Instance::get(std::string_view property) { return call_slot("GET_" + std::string(property), {}); }
+Variant Instance::get(std::string_view property) {
+    return call_slot("GET_" + std::string(property), {});
+}
 
 void Instance::release() {
     object_.reset();
     slots_.reset();
 }
 
-bool CCFAILED() { return g_status.failed; }
+bool CCFAILED() {
+    return g_status.failed;
+}
 
 bool CCCATCH(std::int32_t) {
     bool pending = g_status.pending;
@@ -115,8 +125,12 @@ bool CCCATCH(std::int32_t) {
     return pending;
 }
 
-std::int32_t CCERRNUMBER() { return g_status.number; }
+std::int32_t CCERRNUMBER() {
+    return g_status.number;
+}
 
-std::string CCERRDESCRIPTION() { return g_status.description; }
+std::string CCERRDESCRIPTION() {
+    return g_status.description;
+}
 
 }  // namespace yeb::com

@@ -21,14 +21,22 @@ Param parse_type(std::string_view t, std::string_view entry) {
         p.by_reference = true;
         t.remove_prefix(1);
     }
-    if (t == "BYTE") p.type = Type::Byte;
-    else if (t == "SHORT") p.type = Type::Short;
-    else if (t == "LONG") p.type = Type::Long;
-    else if (t == "ULONG") p.type = Type::Ulong;
-    else if (t == "BOOL") p.type = Type::Bool;
-    else if (t == "STRING") p.type = Type::String;
-    else if (t == "CSTRING") p.type = Type::CString;
-    else throw Error(kInvalidArg, "Unknown type " + std::string(t) + " in " + std::string(entry));
+    if (t == "BYTE")
+        p.type = Type::Byte;
+    else if (t == "SHORT")
+        p.type = Type::Short;
+    else if (t == "LONG")
+        p.type = Type::Long;
+    else if (t == "ULONG")
+        p.type = Type::Ulong;
+    else if (t == "BOOL")
+        p.type = Type::Bool;
+    else if (t == "STRING")
+        p.type = Type::String;
+    else if (t == "CSTRING")
+        p.type = Type::CString;
+    else
+        throw Error(kInvalidArg, "Unknown type " + std::string(t) + " in " + std::string(entry));
     return p;
 }
 
@@ -41,7 +49,8 @@ std::vector<Slot> parse_interface(std::string_view d) {
     std::vector<Slot> slots;
     std::size_t pos = 0;
     auto malformed = [](std::string_view at) {
-        return Error(kInvalidArg, "Malformed interface description at: " + std::string(at.substr(0, 40)));
+        return Error(kInvalidArg,
+                     "Malformed interface description at: " + std::string(at.substr(0, 40)));
     };
     while (pos < d.size()) {
         if (d[pos] == ' ' || d[pos] == '\r' || d[pos] == '\n' || d[pos] == '\t') {
@@ -58,8 +67,8 @@ std::vector<Slot> parse_interface(std::string_view d) {
         std::string_view proto = s.prototype;
         std::size_t open = proto.find('(');
         std::size_t close = proto.find(')');
-        if (s.name.empty() || open == 0 || open == std::string_view::npos || close == std::string_view::npos ||
-            close < open)
+        if (s.name.empty() || open == 0 || open == std::string_view::npos ||
+            close == std::string_view::npos || close < open)
             throw malformed(d.substr(pos));
         s.call_name = std::string(proto.substr(0, open));
         std::string_view params = proto.substr(open + 1, close - open - 1);
@@ -83,18 +92,27 @@ std::vector<Slot> parse_interface(std::string_view d) {
 
 Variant coerce(const Variant& v, Type t) {
     switch (t) {
-        case Type::None: return {};
-        case Type::Byte: return static_cast<long long>(static_cast<std::uint8_t>(v.as_integer()));
-        case Type::Short: return static_cast<long long>(static_cast<std::int16_t>(v.as_integer()));
-        case Type::Long: return static_cast<long long>(static_cast<std::int32_t>(v.as_integer()));
-        case Type::Ulong: return static_cast<long long>(static_cast<std::uint32_t>(v.as_integer()));
-        case Type::Bool: return v.as_bool();
+        case Type::None:
+            return {};
+        case Type::Byte:
+            return static_cast<long long>(static_cast<std::uint8_t>(v.as_integer()));
+        case Type::Short:
+            return static_cast<long long>(static_cast<std::int16_t>(v.as_integer()));
+        case Type::Long:
+            return static_cast<long long>(static_cast<std::int32_t>(v.as_integer()));
+        case Type::Ulong:
+            return static_cast<long long>(static_cast<std::uint32_t>(v.as_integer()));
+        case Type::Bool:
+            return v.as_bool();
         case Type::String:
-        case Type::CString: return v.as_string();
+        case Type::CString:
+            return v.as_string();
     }
     return {};
 }
 
-Variant Object::invoke(std::size_t, std::span<Variant>) { throw Error(kUnknownName, "Unknown name."); }
+Variant Object::invoke(std::size_t, std::span<Variant>) {
+    throw Error(kUnknownName, "Unknown name.");
+}
 
 }  // namespace yeb::com

@@ -77,11 +77,14 @@ void unregister_class(std::string_view progid) {
     r.classes.erase(lower(progid));
 }
 
-ScopedClass::ScopedClass(std::string_view progid, std::string_view clsid, Factory factory) : progid_(progid) {
+ScopedClass::ScopedClass(std::string_view progid, std::string_view clsid, Factory factory)
+    : progid_(progid) {
     register_class(progid, clsid, std::move(factory));
 }
 
-ScopedClass::~ScopedClass() { unregister_class(progid_); }
+ScopedClass::~ScopedClass() {
+    unregister_class(progid_);
+}
 
 void load_module(const std::string& path) {
     {
@@ -99,12 +102,14 @@ void load_module(const std::string& path) {
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
-        throw Error(kClassNotRegistered, "Component module cannot be loaded: " + std::string(why ? why : path));
+        throw Error(kClassNotRegistered,
+                    "Component module cannot be loaded: " + std::string(why ? why : path));
     }
     auto* init = reinterpret_cast<ModuleInit*>(::dlsym(handle, kModuleInitName));
     if (!init) {
         ::dlclose(handle);
-        throw Error(kClassNotRegistered, "Component module has no " + std::string(kModuleInitName) + ": " + path);
+        throw Error(kClassNotRegistered,
+                    "Component module has no " + std::string(kModuleInitName) + ": " + path);
     }
     {
         auto& r = registry();

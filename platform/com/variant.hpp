@@ -11,7 +11,7 @@
 namespace yeb::com {
 
 class Variant {
-public:
+  public:
     Variant() = default;
     Variant(bool b) : v_(b) {}
     Variant(int i) : v_(std::int64_t{i}) {}
@@ -34,7 +34,7 @@ public:
 
     bool operator==(const Variant&) const = default;
 
-private:
+  private:
     std::variant<std::monostate, bool, std::int64_t, std::string> v_;
 };
 

@@ -17,14 +17,15 @@ namespace {
 
 // Every test gets its own printer.
 class Emulator : public ::testing::Test {
-protected:
+  protected:
     fe::Paths paths;
     fs::path dir;
 
     void SetUp() override {
         const char* tmp = std::getenv("YEB_TEST_TMP");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(tmp ? tmp : "/tmp") / "fiscal_emulator" / (std::string(info->test_suite_name()) + "." + info->name());
+        dir = fs::path(tmp ? tmp : "/tmp") / "fiscal_emulator" /
+              (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         ::setenv("YEB_FISCAL_EMULATOR_STATE", (dir / "state").c_str(), 1);
@@ -49,7 +50,8 @@ protected:
 // The driver library as the legacy back-end uses it: loaded by path for every call.
 struct Driver {
     void* handle;
-    explicit Driver(const std::string& path) : handle(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    explicit Driver(const std::string& path)
+        : handle(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
     ~Driver() {
         if (handle) ::dlclose(handle);
     }
@@ -65,9 +67,9 @@ TEST(EmulatorAmounts, ParsesFixedPoint) {
         int places;
         std::optional<std::int64_t> value;
     } cases[] = {
-        {"3.49", 2, 349},   {" 12 ", 2, 1200}, {"-1.5", 2, -150}, {"0.125", 2, 13}, {"0.124", 2, 12},
-        {"2", 4, 20000},    {"1.", 2, 100},    {".5", 2, 50},     {"", 2, {}},      {"1,5", 2, {}},
-        {"abc", 2, {}},     {"1.2.3", 2, {}},  {"-", 2, {}},
+        {"3.49", 2, 349}, {" 12 ", 2, 1200}, {"-1.5", 2, -150}, {"0.125", 2, 13}, {"0.124", 2, 12},
+        {"2", 4, 20000},  {"1.", 2, 100},    {".5", 2, 50},     {"", 2, {}},      {"1,5", 2, {}},
+        {"abc", 2, {}},   {"1.2.3", 2, {}},  {"-", 2, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(fe::parse_fixed(c.text, c.places), c.value) << c.text;
     EXPECT_EQ(fe::format_fixed(-5, 2), "-0.05");
@@ -84,36 +86,69 @@ TEST(EmulatorModel, ReceiptLifeWithTheTotalChecked) {
     auto pay = [](const char* amount) {
         return [=](fe::State& s) { return fe::op::add_payment(s, 1, "", amount, ""); };
     };
-    auto close = [](const char* total) { return [=](fe::State& s) { return fe::op::close_receipt(s, total); }; };
+    auto close = [](const char* total) {
+        return [=](fe::State& s) { return fe::op::close_receipt(s, total); };
+    };
     auto cancel = [](fe::State& s) { return fe::op::cancel_receipt(s); };
     struct Case {
         const char* what;
         std::vector<std::pair<Step, fe::Code>> steps;
         int receipts, cancelled;
     } cases[] = {
-        {"a sale", {{open, fe::kOk}, {line("Chleb", "2", "3.49", "A", "6.98"), fe::kOk},
-                    {line("Masło", "0.5", "7.99", "B", "4.00", "0.50"), fe::kOk}, {pay("20"), fe::kOk},
-                    {close("10.48"), fe::kOk}}, 1, 0},
-        {"wrong state", {{line("Chleb", "1", "1", "A", "1"), fe::kWrongState}, {close("1"), fe::kWrongState},
-                         {cancel, fe::kWrongState}, {open, fe::kOk}, {open, fe::kWrongState}}, 0, 0},
-        {"bad lines", {{open, fe::kOk}, {line("", "1", "1", "A", "1"), fe::kBadName},
-                       {line("X", "0", "1", "A", "0"), fe::kBadQuantity}, {line("X", "x", "1", "A", "1"), fe::kBadAmount},
-                       {line("X", "1", "1", "Z", "1"), fe::kBadVat}, {line("X", "1", "1", "AB", "1"), fe::kBadVat},
-                       {line("X", "3", "0.33", "A", "1.00"), fe::kBadValue},
-                       {line("X", "1", "1", "A", "1", "2"), fe::kBadValue}, {close("0"), fe::kEmptyReceipt},
-                       {cancel, fe::kOk}}, 0, 1},
-        {"totals", {{open, fe::kOk}, {line("X", "3", "0.33", "A", "0.99"), fe::kOk}, {close("1.00"), fe::kTotalMismatch},
-                    {close("x"), fe::kBadAmount}, {pay("0.50"), fe::kOk}, {close("0.99"), fe::kPaymentShort},
-                    {pay("0.49"), fe::kOk}, {close("0.99"), fe::kOk}, {close("0.99"), fe::kWrongState}}, 1, 0},
-        {"deposits", {{open, fe::kOk},
-                      {[](fe::State& s) { return fe::op::deposit(s, true, 1, 0, "0.50"); }, fe::kBadQuantity},
-                      {[](fe::State& s) { return fe::op::deposit(s, true, 1, 2, "-1"); }, fe::kBadAmount},
-                      {[](fe::State& s) { return fe::op::deposit(s, false, 1, 2, "1.00"); }, fe::kOk},
-                      {cancel, fe::kOk}}, 0, 1},
+        {"a sale",
+         {{open, fe::kOk},
+          {line("Chleb", "2", "3.49", "A", "6.98"), fe::kOk},
+          {line("Masło", "0.5", "7.99", "B", "4.00", "0.50"), fe::kOk},
+          {pay("20"), fe::kOk},
+          {close("10.48"), fe::kOk}},
+         1,
+         0},
+        {"wrong state",
+         {{line("Chleb", "1", "1", "A", "1"), fe::kWrongState},
+          {close("1"), fe::kWrongState},
+          {cancel, fe::kWrongState},
+          {open, fe::kOk},
+          {open, fe::kWrongState}},
+         0,
+         0},
+        {"bad lines",
+         {{open, fe::kOk},
+          {line("", "1", "1", "A", "1"), fe::kBadName},
+          {line("X", "0", "1", "A", "0"), fe::kBadQuantity},
+          {line("X", "x", "1", "A", "1"), fe::kBadAmount},
+          {line("X", "1", "1", "Z", "1"), fe::kBadVat},
+          {line("X", "1", "1", "AB", "1"), fe::kBadVat},
+          {line("X", "3", "0.33", "A", "1.00"), fe::kBadValue},
+          {line("X", "1", "1", "A", "1", "2"), fe::kBadValue},
+          {close("0"), fe::kEmptyReceipt},
+          {cancel, fe::kOk}},
+         0,
+         1},
+        {"totals",
+         {{open, fe::kOk},
+          {line("X", "3", "0.33", "A", "0.99"), fe::kOk},
+          {close("1.00"), fe::kTotalMismatch},
+          {close("x"), fe::kBadAmount},
+          {pay("0.50"), fe::kOk},
+          {close("0.99"), fe::kPaymentShort},
+          {pay("0.49"), fe::kOk},
+          {close("0.99"), fe::kOk},
+          {close("0.99"), fe::kWrongState}},
+         1,
+         0},
+        {"deposits",
+         {{open, fe::kOk},
+          {[](fe::State& s) { return fe::op::deposit(s, true, 1, 0, "0.50"); }, fe::kBadQuantity},
+          {[](fe::State& s) { return fe::op::deposit(s, true, 1, 2, "-1"); }, fe::kBadAmount},
+          {[](fe::State& s) { return fe::op::deposit(s, false, 1, 2, "1.00"); }, fe::kOk},
+          {cancel, fe::kOk}},
+         0,
+         1},
     };
     for (const auto& c : cases) {
         fe::State s;
-        for (std::size_t i = 0; i < c.steps.size(); ++i) EXPECT_EQ(c.steps[i].first(s), c.steps[i].second) << c.what << " step " << i;
+        for (std::size_t i = 0; i < c.steps.size(); ++i)
+            EXPECT_EQ(c.steps[i].first(s), c.steps[i].second) << c.what << " step " << i;
         EXPECT_EQ(s.receipts, c.receipts) << c.what;
         EXPECT_EQ(s.cancelled, c.cancelled) << c.what;
         EXPECT_FALSE(s.receipt_open && c.receipts + c.cancelled > 0) << c.what;
@@ -130,7 +165,8 @@ TEST(EmulatorModel, ReportsDrawerAndStatusWord) {
     EXPECT_EQ(s.period_reports, 1);
     fe::op::open_receipt(s, "", "", "");
     EXPECT_EQ(fe::op::daily_report(s), fe::kWrongState);
-    EXPECT_EQ(fe::op::login(s, "K1", "Anna"), fe::kWrongState);  // no cashier change inside a receipt
+    EXPECT_EQ(fe::op::login(s, "K1", "Anna"),
+              fe::kWrongState);  // no cashier change inside a receipt
     EXPECT_EQ(fe::op::open_drawer(s, 3), fe::kBadDrawer);
     EXPECT_EQ(fe::op::open_drawer(s, 2), fe::kOk);
     EXPECT_EQ(s.last_drawer, 2);
@@ -151,7 +187,10 @@ TEST(EmulatorModel, ReportsDrawerAndStatusWord) {
         ASSERT_TRUE(fe::apply_setting(s, c.key, c.value)) << c.key;
         EXPECT_EQ(s.status_word(), c.status) << c.key;
     }
-    for (auto [k, v] : {std::pair{"display-width", "64"}, {"fiscal", "2"}, {"nothing", "1"}, {"reports", "A"},
+    for (auto [k, v] : {std::pair{"display-width", "64"},
+                        {"fiscal", "2"},
+                        {"nothing", "1"},
+                        {"reports", "A"},
                         {"drivers", "a~b~c"}})
         EXPECT_FALSE(fe::apply_setting(s, k, v)) << k;
     ASSERT_TRUE(fe::apply_setting(s, "drivers", "x~X~COM1,COM2~9600,19200;t~Terminal~~"));
@@ -161,7 +200,8 @@ TEST(EmulatorModel, ReportsDrawerAndStatusWord) {
 
 TEST(EmulatorFaults, ParsesThePlan) {
     auto plan = fe::parse_fault_plan(
-        "FP_LOGIN refuse 7; TestReady com-error 0x80004005 Drukarka zajęta\n# comment\n create none;"
+        "FP_LOGIN refuse 7; TestReady com-error 0x80004005 Drukarka zajęta\n# comment\n create "
+        "none;"
         "FP_GETSTATUS missing # trailing\nfp_login refuse 9");
     ASSERT_EQ(plan.size(), 5u);
     EXPECT_EQ(plan[1].code, static_cast<std::int32_t>(0x80004005));
@@ -170,8 +210,9 @@ TEST(EmulatorFaults, ParsesThePlan) {
     EXPECT_EQ(fe::find_fault(plan, "FP_LOGIN")->code, 9);  // the last rule wins
     EXPECT_EQ(fe::find_fault(plan, "testready")->action, fe::FaultAction::ComError);
     EXPECT_FALSE(fe::find_fault(plan, "FP_OPENDRAWER"));
-    for (const char* bad : {"FP_LOGIN", "FP_LOGIN refuse", "FP_LOGIN refuse 256", "FP_LOGIN explode",
-                            "TestReady com-error", "TestReady none", "FP_LOGIN missing now"})
+    for (const char* bad :
+         {"FP_LOGIN", "FP_LOGIN refuse", "FP_LOGIN refuse 256", "FP_LOGIN explode",
+          "TestReady com-error", "TestReady none", "FP_LOGIN missing now", "create refuse 1"})
         EXPECT_THROW(fe::parse_fault_plan(bad), std::invalid_argument) << bad;
 }
 
@@ -182,7 +223,8 @@ TEST(EmulatorJournal, EntriesRoundTrip) {
     e.name = "FP_ADDTORECEIPT";
     e.answer = "31";
     e.fault = true;
-    e.args = {{true, 41, false, "Tab\there\\"}, {false, -1, true, "5"}, {true, -1, true, "line\nbreak"}};
+    e.args = {
+        {true, 41, false, "Tab\there\\"}, {false, -1, true, "5"}, {true, -1, true, "line\nbreak"}};
     auto back = fe::parse_entry(fe::format_entry(e));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->seq, 12);
@@ -198,8 +240,8 @@ TEST_F(Emulator, StateSurvivesTheDriverBeingUnloaded) {
         ASSERT_TRUE(d.handle) << ::dlerror();
         EXPECT_EQ(d.entry<FP_LOGIN_t>("FP_LOGIN")(9, "KASA1", 34, "Anna"), 0);
         EXPECT_EQ(d.entry<FP_OPENRECEIPTNUM_t>("FP_OPENRECEIPTNUM")(31, "FV 1/2026"), 0);
-        EXPECT_EQ(d.entry<FP_ADDTORECEIPT_t>("FP_ADDTORECEIPT")(41, "Chleb", 21, "2", 6, "szt", 21, "3.49", 2, "A", 21,
-                                                               "6.98"),
+        EXPECT_EQ(d.entry<FP_ADDTORECEIPT_t>("FP_ADDTORECEIPT")(41, "Chleb", 21, "2", 6, "szt", 21,
+                                                                "3.49", 2, "A", 21, "6.98"),
                   0);
     }
     ASSERT_EQ(::dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the driver stayed loaded";
@@ -209,7 +251,8 @@ TEST_F(Emulator, StateSurvivesTheDriverBeingUnloaded) {
         EXPECT_EQ(d.entry<FP_GETSTATUS_t>("FP_GETSTATUS")(&status), 0);
         EXPECT_EQ(status & (fe::kStatusReceiptOpen | fe::kStatusCashier | fe::kStatusFiscal),
                   fe::kStatusReceiptOpen | fe::kStatusCashier | fe::kStatusFiscal);
-        EXPECT_EQ(d.entry<FP_CLOSERECEIPTEX_t>("FP_CLOSERECEIPTEX")(21, "6.99"), fe::kTotalMismatch);
+        EXPECT_EQ(d.entry<FP_CLOSERECEIPTEX_t>("FP_CLOSERECEIPTEX")(21, "6.99"),
+                  fe::kTotalMismatch);
         EXPECT_EQ(d.entry<FP_CLOSERECEIPTEX_t>("FP_CLOSERECEIPTEX")(21, "6.98"), 0);
         EXPECT_EQ(d.entry<FP_CANCELRECEIPT_t>("FP_CANCELRECEIPT")(), fe::kWrongState);
     }
@@ -226,7 +269,8 @@ TEST_F(Emulator, JournalKeepsTheWidthsReceived) {
     const char name[] = "\xAF\xF3\xB3w";
     const char quantity[3] = {'1', '2', '3'};
     d.entry<FP_OPENRECEIPT_t>("FP_OPENRECEIPT")(20, "", 20, "", 20, "");
-    d.entry<FP_ADDTORECEIPT_t>("FP_ADDTORECEIPT")(41, name, 2, quantity, 6, "szt", 21, "1", 2, "A", 21, "12");
+    d.entry<FP_ADDTORECEIPT_t>("FP_ADDTORECEIPT")(41, name, 2, quantity, 6, "szt", 21, "1", 2, "A",
+                                                  21, "12");
     char report[31];
     std::uint8_t type = 9;
     d.entry<FP_REPORTASK_t>("FP_REPORTASK")(3, 31, report, &type);
@@ -270,20 +314,24 @@ TEST_F(Emulator, BothFacesDriveOnePrinter) {
     Driver d(YEB_FISCAL_EMULATOR_LIB);
     std::uint32_t status = 0;
     d.entry<FP_GETSTATUS_t>("FP_GETSTATUS")(&status);
-    EXPECT_EQ(status & (fe::kStatusReceiptOpen | fe::kStatusCashier), fe::kStatusReceiptOpen | fe::kStatusCashier);
-    EXPECT_EQ(d.entry<FP_ADDTORECEIPT_t>("FP_ADDTORECEIPT")(41, "Woda", 21, "1", 6, "szt", 21, "2.50", 2, "B", 21,
-                                                           "2.50"),
+    EXPECT_EQ(status & (fe::kStatusReceiptOpen | fe::kStatusCashier),
+              fe::kStatusReceiptOpen | fe::kStatusCashier);
+    EXPECT_EQ(d.entry<FP_ADDTORECEIPT_t>("FP_ADDTORECEIPT")(41, "Woda", 21, "1", 6, "szt", 21,
+                                                            "2.50", 2, "B", 21, "2.50"),
               0);
-    EXPECT_EQ(obj.call("DodajPozycjeParagonu", {"Sok", "2", "szt", "4.00", "A", "8.00", fe::format_fixed(100, 2)}),
+    EXPECT_EQ(obj.call("DodajPozycjeParagonu",
+                       {"Sok", "2", "szt", "4.00", "A", "8.00", fe::format_fixed(100, 2)}),
               Variant(0));
-    EXPECT_EQ(obj.call("DodajPlatnosc", {"Nieznana", "10", "Gotówka"}), Variant(fe::kBadPaymentForm));
+    EXPECT_EQ(obj.call("DodajPlatnosc", {"Nieznana", "10", "Gotówka"}),
+              Variant(fe::kBadPaymentForm));
     EXPECT_EQ(obj.call("DodajPlatnosc", {"gotówka", "10", "Gotówka"}), Variant(0));
     EXPECT_EQ(obj.call("ZamknijParagon", {"9.50"}), Variant(0));
     EXPECT_EQ(obj.call("PobierzNumerOstatniegoParagonu"), Variant(1));
     EXPECT_EQ(obj.call("ZwrocNrUnikatowyDrukarki"), Variant("YEB00000001"));
     EXPECT_EQ(obj.call("ZwrocObslugiwanePorty", {"yeb:emulator:compact"}), Variant("COM1;COM2"));
     EXPECT_EQ(obj.call("ZwrocPredkosciPortow", {"nieznany"}), Variant(""));
-    EXPECT_NE(obj.call("ZwrocObslugiwaneSterowniki").as_string().find("yeb:emulator:terminal~"), std::string::npos);
+    EXPECT_NE(obj.call("ZwrocObslugiwaneSterowniki").as_string().find("yeb:emulator:terminal~"),
+              std::string::npos);
     EXPECT_FALSE(CCFAILED());
     obj.release();
 
@@ -312,15 +360,17 @@ TEST_F(Emulator, FaultPlanReachesBothFaces) {
         const char* description;
         Variant answer;
     } cases[] = {
-        {"TestReady com-error 0x80040201 Drukarka zajęta", "TestReady", true, true, static_cast<HRESULT>(0x80040201),
-         "Drukarka zajęta", Variant()},
+        {"TestReady com-error 0x80040201 Drukarka zajęta", "TestReady", true, true,
+         static_cast<HRESULT>(0x80040201), "Drukarka zajęta", Variant()},
         {"TestReady refuse 1", "TestReady", true, false, 0, "", 1},
-        {"ZwrocObslugiwaneSterowniki missing", "ZwrocObslugiwaneSterowniki", true, true, kUnknownName,
-         "Unknown name.", Variant()},
+        {"ZwrocObslugiwaneSterowniki missing", "ZwrocObslugiwaneSterowniki", true, true,
+         kUnknownName, "Unknown name.", Variant()},
         {"PUT_Stanowisko com-error -5 Bad", "PUT_Stanowisko", true, true, -5, "Bad", Variant()},
         {"create none", nullptr, false, false, 0, "", Variant()},
-        {"create com-error 0x80004005 Brak portu COM1", nullptr, false, true, kFail, "Brak portu COM1", Variant()},
-        {"create missing", nullptr, false, true, kClassNotRegistered, "Class not registered", Variant()},
+        {"create com-error 0x80004005 Brak portu COM1", nullptr, false, true, kFail,
+         "Brak portu COM1", Variant()},
+        {"create missing", nullptr, false, true, kClassNotRegistered, "Class not registered",
+         Variant()},
     };
     for (const auto& c : cases) {
         ::setenv("YEB_FISCAL_EMULATOR_FAULTS", c.rule, 1);
@@ -374,7 +424,9 @@ TEST_F(Emulator, FaultPlanReachesBothFaces) {
 
 TEST_F(Emulator, CommandLine) {
     std::string cli = std::string(YEB_FISCAL_EMULATOR_CLI);
-    auto run = [&](const std::string& args) { return std::system((cli + " " + args + " >/dev/null 2>&1").c_str()); };
+    auto run = [&](const std::string& args) {
+        return std::system((cli + " " + args + " >/dev/null 2>&1").c_str());
+    };
     EXPECT_EQ(run("set fiscal=0 display-kind=1 \"reports=Dobowy:0;Okresowy:1\""), 0);
     EXPECT_NE(run("set fiscal=5"), 0);
     EXPECT_EQ(run("set-fault 'FP_LOGIN refuse 3'"), 0);

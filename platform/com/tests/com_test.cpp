@@ -10,7 +10,8 @@ using namespace yeb::com;
 
 namespace {
 
-constexpr const char* kIUnknown = "|queryInterface|QUERYINTERFACE(*CSTRING),LONG;|addRef|ADDREF(),LONG;|release|RELEASE(),LONG;";
+constexpr const char* kIUnknown =
+    "|queryInterface|QUERYINTERFACE(*CSTRING),LONG;|addRef|ADDREF(),LONG;|release|RELEASE(),LONG;";
 
 // A counter with one method of each shape and a property.
 struct Counter : Object {
@@ -20,18 +21,27 @@ struct Counter : Object {
     Counter() { ++alive; }
     ~Counter() override { --alive; }
     std::string_view interface_description() const override {
-        static const std::string d = std::string(kIUnknown) +
-                                     "|Add|ADD(LONG),BYTE;|Fail|FAIL(STRING),BYTE;|Name|GET_NAME(),STRING;"
-                                     "|Name|PUT_NAME(STRING);|Echo|ECHO(*CSTRING);";
+        static const std::string d =
+            std::string(kIUnknown) +
+            "|Add|ADD(LONG),BYTE;|Fail|FAIL(STRING),BYTE;|Name|GET_NAME(),STRING;"
+            "|Name|PUT_NAME(STRING);|Echo|ECHO(*CSTRING);";
         return d;
     }
     Variant invoke(std::size_t slot, std::span<Variant> args) override {
         switch (slot) {
-            case 3: value += args[0].as_integer(); return value;
-            case 4: throw Error(static_cast<HRESULT>(0x80040201), args[0].as_string());
-            case 5: return name;
-            case 6: name = args[0].as_string(); return {};
-            case 7: args[0] = args[0].as_string() + "!"; return {};
+            case 3:
+                value += args[0].as_integer();
+                return value;
+            case 4:
+                throw Error(static_cast<HRESULT>(0x80040201), args[0].as_string());
+            case 5:
+                return name;
+            case 6:
+                name = args[0].as_string();
+                return {};
+            case 7:
+                args[0] = args[0].as_string() + "!";
+                return {};
         }
         return Object::invoke(slot, args);
     }
@@ -45,10 +55,12 @@ struct TypedObject : Object, Typed {
     int answer() override { return 7; }
 };
 
-const std::string kCounterList = std::string(kIUnknown) + "|Add|ADD(LONG),BYTE;|Fail|FAIL(STRING),BYTE;|Name|GET_NAME(),STRING;|Name|PUT_NAME(STRING);|Echo|ECHO(*CSTRING);";
+const std::string kCounterList = std::string(kIUnknown) +
+                                 "|Add|ADD(LONG),BYTE;|Fail|FAIL(STRING),BYTE;|Name|GET_NAME(),"
+                                 "STRING;|Name|PUT_NAME(STRING);|Echo|ECHO(*CSTRING);";
 
 class ComTest : public ::testing::Test {
-protected:
+  protected:
     ScopedClass counter{"Test.Counter", "{11111111-2222-3333-4444-555555555555}",
                         [] { return std::make_shared<Counter>(); }};
     ScopedClass failing{"Test.Failing", "", []() -> std::shared_ptr<Object> {
@@ -59,7 +71,8 @@ protected:
 };
 
 TEST(ComInterface, ParsesSlotsAndRefusesMalformed) {
-    auto slots = parse_interface("|TestReady|TESTREADY(),BYTE;|Operator|put_operator( STRING );|q|Q(*CSTRING,LONG),LONG;");
+    auto slots = parse_interface(
+        "|TestReady|TESTREADY(),BYTE;|Operator|put_operator( STRING );|q|Q(*CSTRING,LONG),LONG;");
     ASSERT_EQ(slots.size(), 3u);
     EXPECT_EQ(slots[0].name, "TestReady");
     EXPECT_EQ(slots[0].call_name, "TESTREADY");
@@ -71,8 +84,8 @@ TEST(ComInterface, ParsesSlotsAndRefusesMalformed) {
     EXPECT_TRUE(slots[2].params[0].by_reference);
     EXPECT_EQ(slots[2].params[1].type, Type::Long);
 
-    for (const char* bad : {"TestReady|TESTREADY(),BYTE;", "|TestReady|TESTREADY(),BYTE", "|T|T(,),BYTE;",
-                            "|T|T(DOUBLE);", "|T|T()BYTE;", "|T|T;"}) {
+    for (const char* bad : {"TestReady|TESTREADY(),BYTE;", "|TestReady|TESTREADY(),BYTE",
+                            "|T|T(,),BYTE;", "|T|T(DOUBLE);", "|T|T()BYTE;", "|T|T;"}) {
         try {
             parse_interface(bad);
             ADD_FAILURE() << bad;
@@ -88,9 +101,9 @@ TEST(ComInterface, CoercesToDeclaredTypes) {
         Type type;
         Variant out;
     } cases[] = {
-        {300, Type::Byte, 44},         {-1, Type::Byte, 255},          {"12", Type::Long, 12},
-        {" 7", Type::Short, 7},        {"x", Type::Long, 0},           {2, Type::Bool, true},
-        {12, Type::String, "12"},      {true, Type::String, "1"},      {"a", Type::None, Variant()},
+        {300, Type::Byte, 44},           {-1, Type::Byte, 255},      {"12", Type::Long, 12},
+        {" 7", Type::Short, 7},          {"x", Type::Long, 0},       {2, Type::Bool, true},
+        {12, Type::String, "12"},        {true, Type::String, "1"},  {"a", Type::None, Variant()},
         {-1, Type::Ulong, 4294967295LL}, {70000, Type::Short, 4464},
     };
     for (const auto& c : cases) EXPECT_EQ(coerce(c.in, c.type), c.out) << c.in.as_string();
@@ -120,9 +133,11 @@ TEST_F(ComTest, CreationFailsWithErrorOrGivesNoObject) {
 }
 
 TEST_F(ComTest, BindsByOrderAgainstTheObjectsDescription) {
-    EXPECT_TRUE(CCCREATEINSTANCE("Test.Counter", std::string(kIUnknown) + "|Add|ADD(LONG),BYTE;"));  // a prefix
+    EXPECT_TRUE(CCCREATEINSTANCE("Test.Counter",
+                                 std::string(kIUnknown) + "|Add|ADD(LONG),BYTE;"));  // a prefix
     // Same names, another order: refused rather than calling the wrong method.
-    Instance swapped = CCCREATEINSTANCE("Test.Counter", std::string(kIUnknown) + "|Fail|FAIL(STRING),BYTE;");
+    Instance swapped =
+        CCCREATEINSTANCE("Test.Counter", std::string(kIUnknown) + "|Fail|FAIL(STRING),BYTE;");
     EXPECT_FALSE(swapped);
     EXPECT_TRUE(CCFAILED());
     EXPECT_EQ(CCERRNUMBER(), kNoInterface);
@@ -160,7 +175,9 @@ TEST_F(ComTest, CallsRecordTheThreadsStatus) {
         const char* name;
         std::vector<Variant> args;
         HRESULT number;
-    } bad[] = {{"Add", {}, kBadParamCount}, {"Add", {1, 2}, kBadParamCount}, {"Nothing", {}, kUnknownName}};
+    } bad[] = {{"Add", {}, kBadParamCount},
+               {"Add", {1, 2}, kBadParamCount},
+               {"Nothing", {}, kUnknownName}};
     for (auto& b : bad) {
         i.call(b.name, b.args);
         EXPECT_TRUE(CCCATCH(0)) << b.name;
@@ -204,8 +221,10 @@ TEST_F(ComTest, TypedInterfaces) {
 
 TEST(ComModules, LoadsListedModulesAndRefusesUnsafePaths) {
     namespace fs = std::filesystem;
-    ::setenv("YEB_COM_MODULES", (std::string("/nonexistent/x.so:") + YEB_COM_TEST_MODULE).c_str(), 1);
-    Instance i = CCCREATEINSTANCE("Yeb.TestModule", std::string(kIUnknown) + "|Answer|ANSWER(),LONG;");
+    ::setenv("YEB_COM_MODULES", (std::string("/nonexistent/x.so:") + YEB_COM_TEST_MODULE).c_str(),
+             1);
+    Instance i =
+        CCCREATEINSTANCE("Yeb.TestModule", std::string(kIUnknown) + "|Answer|ANSWER(),LONG;");
     ASSERT_TRUE(i) << CCERRDESCRIPTION();
     EXPECT_EQ(i.call("Answer").as_integer(), 42);
 
@@ -215,7 +234,8 @@ TEST(ComModules, LoadsListedModulesAndRefusesUnsafePaths) {
     fs::path open_copy = dir / "writable.so";
     fs::copy_file(YEB_COM_TEST_MODULE, open_copy, fs::copy_options::overwrite_existing);
     fs::permissions(open_copy, fs::perms::others_write, fs::perm_options::add);
-    for (std::string path : {std::string("relative.so"), (dir / "missing.so").string(), open_copy.string()}) {
+    for (std::string path :
+         {std::string("relative.so"), (dir / "missing.so").string(), open_copy.string()}) {
         try {
             load_module(path);
             ADD_FAILURE() << path;

@@ -4,7 +4,8 @@
 namespace {
 struct Answer : yeb::com::Object {
     std::string_view interface_description() const override {
-        return "|queryInterface|QUERYINTERFACE(*CSTRING),LONG;|addRef|ADDREF(),LONG;|release|RELEASE(),LONG;"
+        return "|queryInterface|QUERYINTERFACE(*CSTRING),LONG;|addRef|ADDREF(),LONG;|release|"
+               "RELEASE(),LONG;"
                "|Answer|ANSWER(),LONG;";
     }
     yeb::com::Variant invoke(std::size_t slot, std::span<yeb::com::Variant>) override {
