@@ -1,6 +1,8 @@
 # Common compile settings and helpers for every target of the project.
 add_library(yeb_options INTERFACE)
 target_compile_options(yeb_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 reports impossible overlaps in inlined std::string concatenation (its bug 105329).
+target_compile_options(yeb_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 if(YEB_WERROR)
   target_compile_options(yeb_options INTERFACE -Werror)
 endif()
