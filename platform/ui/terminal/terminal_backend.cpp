@@ -311,16 +311,20 @@ void TerminalBackend::close(Window& w) {
 
 void TerminalBackend::beep() {
     std::lock_guard lock(m_);
-    if (s_) ::beep();
+    if (!s_) return;
+    ::beep();
+    // A beep refuses what the person did: the focus stays, Enter presses nothing.
+    s_->deferred = Deferred::None;
+    queued_.clear();
 }
 
 void TerminalBackend::draw(Window& w) {
-    int H = LINES, W = COLS;
-    Layout probe = lay_out(w, std::max(20, W - 2));
+    int H = std::max(LINES, 3), W = std::max(COLS, 24);
+    Layout probe = lay_out(w, W - 2);
     int inner = std::min(W - 2, std::max(probe.width + 2, 50));
     if (w.placement.width > 0) inner = std::clamp(w.placement.width - 2, 20, W - 2);
     Layout L = lay_out(w, inner);
-    int body = std::min(H - 2, std::max(L.rows, 1));
+    int body = std::max(1, std::min(H - 2, L.rows));
     int x0 = (W - inner - 2) / 2, y0 = std::max(0, (H - body - 2) / 2);
     if (w.placement.width <= 0 || w.placement.height <= 0) w.placement = {x0, y0, inner + 2, body + 2};
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the sample window on the terminal backend under tmux: types into the entries,
-# is refused a tab change while the name is empty, changes the tab, picks a list row,
+# is refused a tab change while the name is empty and a number the picture does not
+# take, changes the tab, picks a list row,
 # accepts with Enter, answers the message box, and checks the screens and the result.
 # Usage: terminal_smoke.sh <ui_sample binary> [work folder]. Exit 77 = skipped.
 set -u
@@ -79,6 +80,10 @@ keys Right
 
 text "Śruba M6"
 wait_for "Śruba M6"
+keys Tab
+# A number the picture refuses keeps the focus and is shown again as it was.
+text "1x"
+wait_for "[1x"
 keys Tab
 text "123"
 wait_for "[123"

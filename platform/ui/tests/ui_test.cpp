@@ -171,9 +171,10 @@ TEST_F(UiFrame, OtherNotificationsAndPostedEventsReachTheProcedure) {
     auto r = run(R"(
         notify 281 5
         event 523
+        timer
         close
     )");
-    std::vector<std::string> expected = {"OpenWindow", "Notify 281", "Posted 523", "CloseWindow"};
+    std::vector<std::string> expected = {"OpenWindow", "Notify 281", "Posted 523", "Timer", "CloseWindow"};
     EXPECT_EQ(r.events, expected);
 }
 
@@ -320,21 +321,29 @@ TEST(UiModel, RejectedInputBeepsAndKeepsTheFocusWithoutReachingTheProcedure) {
     set_backend(nullptr);
 }
 
-TEST(UiModel, CloseCanBeRefused) {
+TEST(UiModel, CloseCanBeRefusedAndPostedEventsComeAfterThoseWaiting) {
     auto hb = std::make_shared<HeadlessBackend>();
     set_backend(hb);
     Window w("Pytanie");
     w.add(ControlKind::Button, "?OK");
+    w.add(ControlKind::Entry, "?A");
+    w.add(ControlKind::Entry, "?B");
     hb->script("close\npress ?OK\n");
     int closes = 0;
-    std::string last;
+    std::vector<std::string> seen;
     w.open();
     while (Event* e = w.next_event()) {
         if (e->kind == EventKind::CloseWindow && ++closes == 1) w.refuse();
-        if (e->kind == EventKind::Accepted) last = e->control;
+        if (e->kind == EventKind::Accepted && e->control == "?OK") {
+            w.validate_all();
+            w.post(549);
+        }
+        seen.push_back(std::string(event_name(e->kind)) + (e->code ? " " + std::to_string(e->code) : "") + " " +
+                       e->control);
     }
-    EXPECT_EQ(last, "?OK");
     EXPECT_EQ(closes, 2);  // the second came when the script ran out
+    EXPECT_EQ(seen, (std::vector<std::string>{"OpenWindow ", "CloseWindow ", "Accepted ?OK", "Accepted ?A",
+                                              "Accepted ?B", "Completed ", "Posted 549 ", "CloseWindow "}));
     set_backend(nullptr);
 }
 
