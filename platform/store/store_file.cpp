@@ -302,7 +302,9 @@ void StoreFile::load(bool locked) {
     } catch (const StoreError& e) {
         cached_.reset();
         tree_ = Key{};
-        if (!locked) throw;
+        if (!locked)
+            throw StoreError(StoreError::Kind::Corrupt, path_,
+                             "the store file " + path_ + " is damaged (" + e.what() + ")");
         set_aside(e.what());
     }
     cached_ = std::move(text);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,11 +48,25 @@ void record_shown(const char* caption, const char* text) {
     ::close(fd);
 }
 
+// The stamp of "QZEXCEPTION_2020.2.0.2044_<digits>.log"; -1 for another name.
+long log_stamp(const std::string& name) {
+    const std::string head = "QZEXCEPTION_2020.2.0.2044_", tail = ".log";
+    if (name.size() <= head.size() + tail.size() || name.rfind(head, 0) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return -1;
+    const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stol(digits);
+}
+
 volatile int g_zero = 0;
 volatile int g_seven = 7;
 volatile char g_sink = 0;
 
 volatile int g_limit = 1 << 30;
+
+// The trap itself is under test, not the sanitizer's report of it.
+__attribute__((no_sanitize("undefined"))) int divide(int a, int b) { return a / b; }
 
 int overflow(int depth) {
     volatile char pad[1024];
@@ -73,9 +87,12 @@ TEST(ExceptionHook, WritesTheLogShowsAndExitsWithOne) {
     };
     const Case cases[] = {
         {"raise SIGSEGV", true, "0000000B", "SIGSEGV", [] { std::raise(SIGSEGV); }},
-        {"null write, TEMP unset", false, "0000000B", "SIGSEGV",
-         [] { *static_cast<volatile char*>(reinterpret_cast<void*>(g_zero * 8)) = 1; }},
-        {"integer division by zero", true, "00000008", "SIGFPE", [] { g_sink = static_cast<char>(g_seven / g_zero); }},
+        {"write to a protected page, TEMP unset", false, "0000000B", "SIGSEGV",
+         [] {
+             void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             *static_cast<volatile char*>(page) = 1;
+         }},
+        {"integer division by zero", true, "00000008", "SIGFPE", [] { g_sink = static_cast<char>(divide(g_seven, g_zero)); }},
         {"abort", true, "00000006", "SIGABRT", [] { std::abort(); }},
         {"stack overflow", true, "0000000B", "SIGSEGV", [] { g_sink = static_cast<char>(overflow(0)); }},
         {"exception leaving a thread", true, "00000006", "boom",
@@ -106,14 +123,14 @@ TEST(ExceptionHook, WritesTheLogShowsAndExitsWithOne) {
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
 
-        const std::regex pattern(R"(QZEXCEPTION_2020\.2\.0\.2044_(\d+)\.log)");
         std::vector<std::string> logs;
+        long stamp = -1;
         for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (std::regex_match(e.path().filename().string(), pattern)) logs.push_back(e.path().filename());
+            if (long s = log_stamp(e.path().filename().string()); s >= 0) {
+                logs.push_back(e.path().filename());
+                stamp = s;
+            }
         ASSERT_EQ(logs.size(), 1u);
-        std::smatch m;
-        std::regex_match(logs[0], m, pattern);
-        const long stamp = std::stol(m[1]);
         // Seconds since 1990 local time, as the time stamps elsewhere count them.
         EXPECT_GE(stamp, before - 1);
         EXPECT_LE(stamp, time::TIMESTAMP() + 1);
