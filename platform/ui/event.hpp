@@ -19,7 +19,16 @@ enum class EventKind {
     CloseWindow,   // the person closes the window (refuse() keeps it open)
     Notify,        // a notification of the thread's mailbox (code; 280 closes as cancelled)
     Posted,        // an event posted to the thread or to the window (code)
+    Key,           // a key in a list: code = a key::, text = the character for key::Char
+    HeaderPressed, // a list's column header: code = the column, param 1 = the right button
 };
+
+// Keys a list hands its procedure (type-ahead locators, Delete, the row menu).
+namespace key {
+inline constexpr int Char = 0, Backspace = 8, Enter = 13, Delete = 46, Menu = 93;
+inline constexpr int CtrlDigit = 0x100;       // + the digit 1..9
+inline constexpr int CtrlShiftDigit = 0x200;  // + the digit 1..9
+}  // namespace key
 
 const char* event_name(EventKind k);
 
@@ -43,6 +52,8 @@ struct Input {
         Close,   // the window's close box, Esc
         Timer,
         Move,    // the window moved or was resized: text "x,y,width,height"
+        Key,     // a key in a list: n = a key::, text = the character for key::Char
+        Header,  // a list's column header n; text "right" for the right button
         None,
     };
     Kind kind = Kind::None;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/rt/thread.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace yeb::ui {
 
@@ -19,6 +20,10 @@ Step select(std::string control, int n) { return input(Input::Kind::Select, std:
 Step select_tab(std::string sheet, std::string tab) { return input(Input::Kind::Select, std::move(sheet), std::move(tab)); }
 Step mark(std::string control, int n) { return input(Input::Kind::Mark, std::move(control), {}, n); }
 Step focus(std::string control) { return input(Input::Kind::Focus, std::move(control)); }
+Step key(std::string list, int code, std::string ch) { return input(Input::Kind::Key, std::move(list), std::move(ch), code); }
+Step header(std::string list, int column, bool right) {
+    return input(Input::Kind::Header, std::move(list), right ? "right" : "", column);
+}
 Step close() { return input(Input::Kind::Close, {}); }
 Step timer() { return input(Input::Kind::Timer, {}); }
 Step move(int x, int y, int width, int height) {
@@ -96,6 +101,28 @@ std::vector<Step> parse_script(const std::string& text) {
         } else if (verb == "focus") {
             need(!arg1.empty());
             out.push_back(step::focus(arg1));
+        } else if (verb == "key") {
+            need(!arg1.empty() && !arg2.empty());
+            static const std::pair<const char*, int> names[] = {
+                {"Backspace", key::Backspace}, {"Enter", key::Enter}, {"Delete", key::Delete}, {"Menu", key::Menu}};
+            int code = -1;
+            for (auto& [n, c] : names)
+                if (arg2 == n) code = c;
+            if (code >= 0) {
+                out.push_back(step::key(arg1, code));
+            } else if (arg2.size() == 6 && arg2.rfind("Ctrl+", 0) == 0 && arg2[5] >= '1' && arg2[5] <= '9') {
+                out.push_back(step::key(arg1, key::CtrlDigit + (arg2[5] - '0')));
+            } else if (arg2.size() == 12 && arg2.rfind("Ctrl+Shift+", 0) == 0 && arg2[11] >= '1' && arg2[11] <= '9') {
+                out.push_back(step::key(arg1, key::CtrlShiftDigit + (arg2[11] - '0')));
+            } else {
+                need(text::char_count(arg2) == 1);
+                out.push_back(step::key(arg1, key::Char, arg2));
+            }
+        } else if (verb == "header") {
+            std::string col = arg2.substr(0, arg2.find(' '));
+            std::string side = col.size() < arg2.size() ? arg2.substr(col.size() + 1) : std::string();
+            need(!arg1.empty() && !col.empty() && (side.empty() || side == "right"));
+            out.push_back(step::header(arg1, to_int(col, line), side == "right"));
         } else if (verb == "close") {
             out.push_back(step::close());
         } else if (verb == "timer") {
@@ -184,6 +211,8 @@ static std::string describe(const Input& in) {
     case Input::Kind::Close: return "close";
     case Input::Kind::Timer: return "timer";
     case Input::Kind::Move: return "move " + in.text;
+    case Input::Kind::Key: return "key " + in.control + " " + (in.text.empty() ? std::to_string(in.n) : in.text);
+    case Input::Kind::Header: return "header " + in.control + " " + std::to_string(in.n);
     case Input::Kind::None: break;
     }
     return "none";

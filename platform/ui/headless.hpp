@@ -33,6 +33,8 @@ Step select(std::string control, int n);
 Step select_tab(std::string sheet, std::string tab);
 Step mark(std::string control, int n);
 Step focus(std::string control);
+Step key(std::string list, int code, std::string ch = {});  // key::Char with the character
+Step header(std::string list, int column, bool right = false);
 Step close();
 Step timer();
 Step move(int x, int y, int width, int height);
@@ -43,7 +45,8 @@ Step call(std::function<void(Window&)> f);  // runs with the window asking, for 
 }  // namespace step
 
 // One line a step: "type ?X text...", "press ?X", "select ?X 3", "tab ?Sheet ?Tab2",
-// "mark ?X 3", "focus ?X", "close", "timer", "move 1,2,300,200", "notify 280 [param]"
+// "mark ?X 3", "focus ?X", "key ?L A" (a character) or "key ?L Delete" (Backspace, Enter,
+// Delete, Menu, Ctrl+3, Ctrl+Shift+3), "header ?L 2 [right]", "close", "timer", "move 1,2,300,200", "notify 280 [param]"
 // (also "post 280" for a notification, as the runtime's word), "event 523", "answer 2".
 // Blank lines and lines starting with "#" are skipped. Throws std::invalid_argument.
 std::vector<Step> parse_script(const std::string& text);

@@ -25,6 +25,8 @@ const char* event_name(EventKind k) {
     case EventKind::CloseWindow: return "CloseWindow";
     case EventKind::Notify: return "Notify";
     case EventKind::Posted: return "Posted";
+    case EventKind::Key: return "Key";
+    case EventKind::HeaderPressed: return "HeaderPressed";
     }
     return "?";
 }
@@ -390,6 +392,23 @@ bool Window::apply(const Input& in) {
         focus_ = c->name;
         push(Event{EventKind::Selected, c->name});
         return true;
+    case Input::Kind::Key: {
+        if (c->kind != ControlKind::List) return false;
+        focus_ = c->name;
+        Event e{EventKind::Key, c->name};
+        e.code = in.n;
+        e.text = in.text;
+        push(std::move(e));
+        return true;
+    }
+    case Input::Kind::Header: {
+        if (c->kind != ControlKind::List || in.n < 1 || in.n > static_cast<int>(c->columns.size())) return false;
+        Event e{EventKind::HeaderPressed, c->name};
+        e.code = in.n;
+        e.param = in.text == "right" ? 1 : 0;
+        push(std::move(e));
+        return true;
+    }
     default:
         return false;
     }

@@ -601,6 +601,16 @@ std::optional<Input> TerminalBackend::key(Window& w, unsigned k, bool fn) {
         else if (fn && k == KEY_HOME) to = 1;
         else if (fn && k == KEY_END) to = rows;
         else if (!fn && k == ' ' && c->multi && n >= 1) return Input{Input::Kind::Mark, c->name, {}, n};
+        else if (c->kind == ControlKind::List && ((fn && k == KEY_BACKSPACE) || (!fn && (k == 127 || k == 8))))
+            return Input{Input::Kind::Key, c->name, {}, key::Backspace};
+        else if (c->kind == ControlKind::List && fn && k == KEY_DC) return Input{Input::Kind::Key, c->name, {}, key::Delete};
+        else if (c->kind == ControlKind::List && fn && k == static_cast<unsigned>(KEY_F(22)))  // Shift+F10
+            return Input{Input::Kind::Key, c->name, {}, key::Menu};
+        else if (c->kind == ControlKind::List && !fn && k > ' ') {
+            std::string ch;
+            text::append_char(ch, static_cast<char32_t>(k));
+            return Input{Input::Kind::Key, c->name, ch, key::Char};
+        }
         else if (fn && (k == KEY_LEFT || k == KEY_RIGHT)) {
             move_focus(w, k == KEY_RIGHT ? 1 : -1);
             return std::nullopt;

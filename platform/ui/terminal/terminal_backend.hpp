@@ -3,7 +3,8 @@
 // keys) move between controls, Left and Right change the tab of a sheet, Space presses
 // a button, check or radio button, Enter presses the default button (a button with the
 // focus: that one), Esc cancels, lists and drop lists scroll with the arrows and the
-// page keys (Space marks a row of a multi-marking list).
+// page keys (Space marks a row of a multi-marking list; other characters, Backspace,
+// Delete and Shift+F10 go to the list's procedure as keys).
 #pragma once
 
 #include <deque>

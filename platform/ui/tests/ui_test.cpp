@@ -295,6 +295,12 @@ TEST(UiModel, InputFollowsPicturesLimitsAndAvailability) {
     EXPECT_TRUE(w.apply({Input::Kind::Mark, "?Many", "", 3}));
     EXPECT_TRUE(w.apply({Input::Kind::Mark, "?Many", "", 1}));
     EXPECT_EQ(w["?Many"].marks, (std::set<int>{3}));
+    // Keys and header presses reach lists only.
+    EXPECT_TRUE(w.apply({Input::Kind::Key, "?Many", "ż", key::Char}));
+    EXPECT_FALSE(w.apply({Input::Kind::Key, "?Ident", "x", key::Char}));
+    EXPECT_FALSE(w.apply({Input::Kind::Header, "?Many", "", 1}));  // no columns
+    w["?Many"].columns = {{"Nr", 1, 3}};
+    EXPECT_TRUE(w.apply({Input::Kind::Header, "?Many", "right", 1}));
     EXPECT_THROW(w.add(ControlKind::Entry, "?IDENT"), std::invalid_argument);
     EXPECT_EQ(&w["?ident"], w.find("?Ident"));
 }
@@ -400,7 +406,16 @@ TEST(UiScript, ParsesEveryVerbAndRefusesNonsense) {
     EXPECT_EQ(s[9].kind, Step::Kind::Notify);
     EXPECT_EQ(s[9].code, 280);
     EXPECT_EQ(s[10].kind, Step::Kind::Post);
-    for (const char* bad : {"fly ?A", "select ?L x", "press", "move 1,2", "press ?A ?B"})
+    auto k = parse_script("key ?L ł\nkey ?L Delete\nkey ?L Ctrl+3\nkey ?L Ctrl+Shift+9\nheader ?L 2 right\n");
+    ASSERT_EQ(k.size(), 5u);
+    EXPECT_EQ(k[0].input.text, "ł");
+    EXPECT_EQ(k[0].input.n, key::Char);
+    EXPECT_EQ(k[1].input.n, key::Delete);
+    EXPECT_EQ(k[2].input.n, key::CtrlDigit + 3);
+    EXPECT_EQ(k[3].input.n, key::CtrlShiftDigit + 9);
+    EXPECT_EQ(k[4].input.n, 2);
+    EXPECT_EQ(k[4].input.text, "right");
+    for (const char* bad : {"fly ?A", "select ?L x", "press", "move 1,2", "press ?A ?B", "key ?L ab", "header ?L 1 left"})
         EXPECT_THROW(parse_script(bad), std::invalid_argument) << bad;
 }
 
