@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace fs = std::filesystem;
 namespace fe = yeb::fiscal_emulator;
@@ -420,6 +421,25 @@ TEST_F(Emulator, FaultPlanReachesBothFaces) {
     EXPECT_EQ(obj.call("NowyParagon", {"", ""}), Variant(fe::kOffline));
     obj.call("PobierzNumerOstatniegoParagonu");
     EXPECT_TRUE(CCCATCH(0));
+}
+
+TEST_F(Emulator, CallsFromManyThreadsLoseNothing) {
+    std::string lib = driver_copy();
+    constexpr int kThreads = 4, kCalls = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kCalls; ++i) {
+                Driver d(lib);  // loaded and released around every call
+                d.entry<FP_DOREPORT_t>("FP_DOREPORT")(1, 11, "", 11, "");
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(state().daily_reports, kThreads * kCalls);
+    auto j = journal();
+    ASSERT_EQ(j.size(), std::size_t{kThreads * kCalls});
+    for (std::size_t i = 0; i < j.size(); ++i)
+        EXPECT_EQ(j[i].seq, static_cast<std::int64_t>(i + 1));
 }
 
 TEST_F(Emulator, CommandLine) {
