@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -255,6 +256,8 @@ struct TerminalBackend::Screen {
     std::string deferred_from;
     int deferred_step = 0;
     std::map<const Window*, int> scroll;
+    std::FILE* tty = nullptr;
+    SCREEN* term = nullptr;
 };
 
 TerminalBackend::TerminalBackend() = default;
@@ -270,7 +273,13 @@ void TerminalBackend::start_screen() {
     const char* ct = std::setlocale(LC_CTYPE, "");
     if (!ct || (!std::strstr(ct, "UTF-8") && !std::strstr(ct, "utf8"))) std::setlocale(LC_CTYPE, "C.UTF-8");
     s_ = std::make_unique<Screen>();
-    initscr();
+    // The terminal itself, so that the program's own output may go elsewhere.
+    s_->tty = std::fopen("/dev/tty", "r+");
+    if (!s_->tty || !(s_->term = newterm(nullptr, s_->tty, s_->tty))) {
+        if (s_->tty) std::fclose(s_->tty);
+        s_->tty = nullptr;
+        initscr();
+    }
     raw();
     noecho();
     keypad(stdscr, TRUE);
@@ -281,6 +290,8 @@ void TerminalBackend::start_screen() {
 void TerminalBackend::stop_screen() {
     if (!s_) return;
     endwin();
+    if (s_->term) delscreen(s_->term);
+    if (s_->tty) std::fclose(s_->tty);
     s_.reset();
 }
 
