@@ -18,7 +18,8 @@
 //   create none                           creation gives no object
 // <target> is an entry point (FP_LOGIN), a method (TestReady), a property access
 // (PUT_Stanowisko, GET_Operator) or `create`; case-insensitive; the last matching rule
-// wins. <number> is decimal or 0x-hex (taken as a 32-bit LONG).
+// wins, the file's rules coming after the inline ones. A com-error rule does nothing to
+// an FP_ entry point. <number> is decimal or 0x-hex (taken as a 32-bit LONG).
 #pragma once
 
 #include "devices/fiscal-emulator/device.hpp"
@@ -100,7 +101,7 @@ class Locked {
 
 // The device back to its defaults, the journal emptied; the fault plan file is kept.
 void reset(const Paths&);
-// The fault plan file: a rule added (checked first), or emptied.
+// The fault plan file: a rule appended (so it overrides earlier ones), or emptied.
 void add_fault(const Paths&, std::string_view rule);
 void clear_faults(const Paths&);
 
