@@ -58,6 +58,12 @@ bool is_main_thread() {
     return m.has_thread && m.thread == std::this_thread::get_id();
 }
 
+std::string main_source() {
+    auto& m = main_db();
+    std::lock_guard l(m.m);
+    return m.source;
+}
+
 bool open_main(std::string_view source, const OpenOptions& opt) {
     auto c = connect(source, opt);
     if (!c) return false;

@@ -27,6 +27,8 @@ void close_thread();
 // from the same source (with whatever the source now says).
 void disconnect_thread();
 bool is_main_thread();
+// The source the main connection was opened from ("" before the first open_main).
+std::string main_source();
 // Closes the main connection and forgets the main thread (the process's last close).
 void close_main();
 
