@@ -15,9 +15,9 @@ target_include_directories(yeb_options INTERFACE ${PROJECT_SOURCE_DIR})
 # yeb_add_test(name SOURCES ... [LIBS ...]): one gtest binary of a module.
 function(yeb_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE yeb_options ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+  target_compile_definitions(${name} PRIVATE YEB_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE yeb_options ${T_LIBS} GTest::gtest Threads::Threads)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "YEB_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;YEB_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -2,12 +2,22 @@
 
 #include <atomic>
 
+#include "platform/log/system_log.hpp"
 #include "platform/rt/thread.hpp"
 
 namespace yeb::msg {
 namespace {
 
-std::atomic<SystemLogSink> g_sink{nullptr};
+// By default the lines go to the process's system log file, indented by their level.
+void to_log_file(const SystemLogLine& line) {
+    std::string text(static_cast<std::size_t>(line.depth) * 2, ' ');
+    text += line.text;
+    if (line.value != 0) text += " [" + std::to_string(line.value) + "]";
+    LONG level = line.kind < log::kInfo ? log::kInfo : (line.kind > log::kError ? log::kError : line.kind);
+    log::system_log(level, text);
+}
+
+std::atomic<SystemLogSink> g_sink{&to_log_file};
 std::atomic<bool> g_enabled{true};
 thread_local int t_depth = 0;
 

@@ -1,5 +1,5 @@
 // The system log of the error manager, switched on or off as a whole. Lines go to a
-// sink that the log module installs; without a sink they are dropped.
+// sink: by default the system log file; a null sink drops them.
 #pragma once
 
 #include <string>
