@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/msg/message_service.hpp"
+#include "platform/ui/message_presenter.hpp"
 #include "platform/ui/runtime_link.hpp"
 
 namespace yeb::ui {
@@ -31,8 +33,15 @@ std::shared_ptr<Backend> backend() {
 }
 
 void set_backend(std::shared_ptr<Backend> b) {
-    std::lock_guard lock(backend_mutex);
-    installed = std::move(b);
+    bool shown = b != nullptr;
+    {
+        std::lock_guard lock(backend_mutex);
+        installed = std::move(b);
+    }
+    // Messages go where the windows go: the backend's message boxes, else the message
+    // service's own presenter.
+    if (shown) install_dialog_presenter();
+    else msg::set_presenter(nullptr);
 }
 
 }  // namespace yeb::ui

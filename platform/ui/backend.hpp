@@ -43,7 +43,9 @@ private:
 
 // The backend windows run on (the hidden one in programming-interface mode).
 std::shared_ptr<Backend> backend();
-// Installs the process's backend (nullptr = the hidden one).
+// Installs the process's backend (nullptr = the hidden one). With a backend the
+// message service shows its messages through that backend's dialogs; without one it
+// goes back to its own presenter.
 void set_backend(std::shared_ptr<Backend> b);
 // The installed backend, ignoring the programming-interface mode.
 std::shared_ptr<Backend> installed_backend();

@@ -175,8 +175,7 @@ TEST_F(UiModelDialogs, PopupMenusSkipSeparatorsAndUnavailableItems) {
 }
 
 TEST_F(UiModelDialogs, MessagesOfTheMessageServiceAreShownAsMessageBoxes) {
-    install_dialog_presenter();
-    long open_while_shown = 0;
+    // Installing the backend installed the presenter.
     hb->script({step::answer("1")});
     EXPECT_EQ(yeb::msg::YEBERR(100, "Inicjalizacja_systemu"), 1);
     ASSERT_EQ(hb->messages().size(), 1u);
@@ -184,7 +183,6 @@ TEST_F(UiModelDialogs, MessagesOfTheMessageServiceAreShownAsMessageBoxes) {
     EXPECT_EQ(m.caption, "Błąd (100)");
     EXPECT_EQ(m.icon, Icon::Stop);
     EXPECT_NE(m.text.find("Inicjalizacja_systemu"), std::string::npos);
-    (void)open_while_shown;
 
     yeb::msg::Message q;
     q.number = 4102;

@@ -246,6 +246,41 @@ TEST_F(UiFrame, HooksCanRefuseConsumeAndSeeTheControlIds) {
     EXPECT_EQ(r.events, (std::vector<std::string>{"OpenWindow", "CloseWindow"}));
 }
 
+TEST_F(UiFrame, AnAttachedTranslatorTranslatesTheWindow) {
+    struct Shout : Translator {
+        std::string translate_text(const std::string& t) override { return yeb::text::upper(t); }
+    };
+    set_translator(std::make_shared<Shout>());
+    std::string title, tab, column;
+    backend->script({step::call([&](Window& w) {
+                         title = w.title();
+                         tab = w["?TabLista"].text;
+                         column = w["?Lista"].columns[1].header;
+                     }),
+                     step::close()});
+    sample::run();
+    set_translator(nullptr);
+    EXPECT_EQ(title, "OKNO PRZYKŁADOWE");
+    EXPECT_EQ(tab, "LISTA");
+    EXPECT_EQ(column, "OPIS");
+    EXPECT_EQ(translator().translate_text("Zatwierdź"), "Zatwierdź");
+}
+
+TEST(UiModel, ResizerKeepsProportions) {
+    Window w("Okno");
+    w.placement = {0, 0, 100, 50};
+    w.add(ControlKind::List, "?L").with_geometry(10, 10, 20, 5);
+    WindowResizer r;
+    r.init(w);
+    r.resize(200, 100);
+    EXPECT_EQ(w["?L"].x, 20);
+    EXPECT_EQ(w["?L"].width, 40);
+    EXPECT_EQ(w["?L"].height, 10);
+    r.resize(100, 50);
+    EXPECT_EQ(w["?L"].x, 10);
+    EXPECT_EQ(w.placement, (Placement{0, 0, 100, 50}));
+}
+
 // The model's input rules, shared by every backend.
 TEST(UiModel, InputFollowsPicturesLimitsAndAvailability) {
     Window w("Model");
