@@ -69,10 +69,13 @@ const TableDef& OpeKartyRec::def() {
         "OpeKarty", "Ope",
         {C(R, Ope_GIDTyp), C(R, Ope_GIDFirma), C(R, Ope_GIDNumer), C(R, Ope_GIDLp), C(R, Ope_StaTyp),
          C(R, Ope_StaFirma), C(R, Ope_StaNumer), C(R, Ope_StaLp), C(R, Ope_Ident, 8), C(R, Ope_Nazwisko, 30),
-         C(R, Ope_Haslo, 64), C(R, Ope_Klucz, 2), C(R, Ope_HasloBazy, 12), C(R, Ope_Administrator),
+         C(R, Ope_Haslo, 64), C(R, Ope_Klucz, 2), C(R, Ope_HasloBazy, 160), C(R, Ope_Administrator),
+         C(R, Ope_UstLong), C(R, Ope_UstByte1), C(R, Ope_UstByte2), C(R, Ope_UstByte3), C(R, Ope_UstDec15),
+         C(R, Ope_UstDec5a), C(R, Ope_UstByte4), C(R, Ope_UstByte5), C(R, Ope_ZnacznikKarty),
          C(R, Ope_Zablokowane), C(R, Ope_TylkoNT), C(R, Ope_NTKonto, 255), C(R, OPE_NTSid, 255),
          C(R, Ope_PracaTerminalowa), C(R, Ope_PulpitOperatora), C(R, Ope_SSOLogin, 255),
-         C(R, Ope_SSOToken, 1023), C(R, Ope_DataHasla), C(R, Ope_BezZmianyHasla), C(R, Ope_Jezyk)},
+         C(R, Ope_SSOToken, 1023), C(R, Ope_UstByte6), C(R, Ope_UstDec5b), C(R, Ope_UstByte7),
+         C(R, Ope_DataHasla), C(R, Ope_BezZmianyHasla), C(R, Ope_Jezyk)},
         {Key{"Primary", {"Ope_GIDNumer"}, true}, Key{"KeyIdent", {"Ope_Ident"}, true}}, "Ope_GIDNumer");
     return d;
 }
@@ -123,6 +126,25 @@ const TableDef& FrmStrukturaRec::def() {
          C(R, FrS_Nazwa, 254)},
         {Key{"Primary", {"FrS_Id"}, true},
          Key{"Obiekt", {"FrS_GIDTyp", "FrS_GIDFirma", "FrS_GIDNumer", "FrS_GIDLp"}, false}});
+    return d;
+}
+
+const TableDef& KntAplikacjeRec::def() {
+    using R = KntAplikacjeRec;
+    static const TableDef d("KntAplikacje", "KAp",
+                            {C(R, KAp_Id), C(R, KAp_KntTyp), C(R, KAp_KntFirma), C(R, KAp_KntNumer),
+                             C(R, KAp_Opis, 255), C(R, KAp_OpeNumer), C(R, KAp_AplTyp), C(R, KAp_AplFirma),
+                             C(R, KAp_AplNumer), C(R, KAp_AplLp)},
+                            {Key{"Primary", {"KAp_Id"}, true}}, "KAp_Id");
+    return d;
+}
+
+const TableDef& PrcKartyRec::def() {
+    using R = PrcKartyRec;
+    static const TableDef d("PrcKarty", "Prc",
+                            {C(R, Prc_GIDTyp), C(R, Prc_GIDFirma), C(R, Prc_GIDNumer), C(R, Prc_GIDLp),
+                             C(R, Prc_Akronim, 20)},
+                            {Key{"Primary", {"Prc_GIDNumer"}, true}}, "Prc_GIDNumer");
     return d;
 }
 
@@ -177,7 +199,8 @@ std::span<const TableDef* const> all_tables() {
         &OpeKartyRec::def(),    &OpeZakazyRec::def(),     &LoginyRec::def(),
         &KomunikatyRec::def(),  &StaKartyRec::def(),      &FrmStrukturaRec::def(),
         &NazwyRec::def(),       &SlownikiRec::def(),      &SlownikiStrukturaRec::def(),
-        &DaneBinarneRec::def(), &DaneObiektyRec::def()};
+        &DaneBinarneRec::def(), &DaneObiektyRec::def(),   &KntAplikacjeRec::def(),
+        &PrcKartyRec::def()};
     return t;
 }
 

@@ -95,6 +95,17 @@ struct OpeKartyRec {
     std::string Ope_Klucz;
     std::string Ope_HasloBazy;
     std::uint8_t Ope_Administrator = 0;
+    // The operator settings block, copied unchanged into the configuration group at
+    // log-in; the modules that read it give it its meaning. In the card's order.
+    std::int32_t Ope_UstLong = 0;
+    std::uint8_t Ope_UstByte1 = 0;
+    std::uint8_t Ope_UstByte2 = 0;
+    std::uint8_t Ope_UstByte3 = 0;
+    double Ope_UstDec15 = 0;   // DECIMAL(15,2)
+    double Ope_UstDec5a = 0;   // DECIMAL(5,2)
+    std::uint8_t Ope_UstByte4 = 0;
+    std::uint8_t Ope_UstByte5 = 0;
+    std::uint8_t Ope_ZnacznikKarty = 0;  // the block's byte before the single-sign-on columns
     std::int16_t Ope_Zablokowane = 0;
     std::uint8_t Ope_TylkoNT = 0;
     std::string Ope_NTKonto;
@@ -103,6 +114,9 @@ struct OpeKartyRec {
     std::uint8_t Ope_PulpitOperatora = 0;
     std::string Ope_SSOLogin;
     std::string Ope_SSOToken;
+    std::uint8_t Ope_UstByte6 = 0;
+    double Ope_UstDec5b = 0;   // DECIMAL(5,2)
+    std::uint8_t Ope_UstByte7 = 0;
     std::int32_t Ope_DataHasla = 0;
     std::uint8_t Ope_BezZmianyHasla = 0;
     std::int32_t Ope_Jezyk = 0;
@@ -170,6 +184,32 @@ struct FrmStrukturaRec {
     std::uint8_t FrS_MagazynyZRodzica = 0;
     std::string FrS_Kod;
     std::string FrS_Nazwa;
+    static const db::TableDef& def();
+};
+
+// KntAplikacje: the applications an object (an operator) may use. Key 0 primary (KAp_Id,
+// assigned on insert).
+struct KntAplikacjeRec {
+    std::int32_t KAp_Id = 0;
+    std::int16_t KAp_KntTyp = 0;
+    std::int32_t KAp_KntFirma = 0;
+    std::int32_t KAp_KntNumer = 0;
+    std::string KAp_Opis;
+    std::int32_t KAp_OpeNumer = 0;
+    std::int16_t KAp_AplTyp = 0;
+    std::int32_t KAp_AplFirma = 0;
+    std::int32_t KAp_AplNumer = 0;
+    std::int16_t KAp_AplLp = 0;
+    static const db::TableDef& def();
+};
+
+// PrcKarty: employee cards. Key 0 primary (Prc_GIDNumer, assigned on insert).
+struct PrcKartyRec {
+    std::int16_t Prc_GIDTyp = 0;
+    std::int32_t Prc_GIDFirma = 0;
+    std::int32_t Prc_GIDNumer = 0;
+    std::int16_t Prc_GIDLp = 0;
+    std::string Prc_Akronim;
     static const db::TableDef& def();
 };
 

@@ -1,0 +1,209 @@
+#include "platform/ext/database_collection.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/log/system_log.hpp"
+#include "platform/os/folders.hpp"
+#include "platform/store/error.hpp"
+#include "platform/text/fixed.hpp"
+#include "platform/text/polish.hpp"
+
+namespace yeb::ext {
+
+namespace {
+
+bool valid_name(std::string_view n) {
+    return !text::clip(n).empty() && n.find_first_of("\t\r\n|") == std::string_view::npos;
+}
+
+std::vector<std::string> split_tabs(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t t = line.find('\t', at);
+        out.push_back(line.substr(at, t == std::string::npos ? std::string::npos : t - at));
+        if (t == std::string::npos) break;
+        at = t + 1;
+    }
+    return out;
+}
+
+const KnownDatabase* find(const DatabaseCollection& c, std::string_view name) {
+    for (const auto& d : c.databases)
+        if (text::compare_ci(d.name, name) == 0) return &d;
+    return nullptr;
+}
+
+// Quotes an element of the source text when a comma, a quote or outer blanks would change it.
+std::string element(std::string_view v) {
+    if (v.find_first_of(",\"'") == std::string_view::npos && !v.empty() && v.front() != ' ' && v.back() != ' ')
+        return std::string(v);
+    std::string q = "\"";
+    for (char ch : v) {
+        if (ch == '"') q += '"';
+        q += ch;
+    }
+    return q + "\"";
+}
+
+std::optional<std::string> percent_decoded(std::string_view v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '%') {
+            out += v[i];
+            continue;
+        }
+        if (i + 2 >= v.size()) return std::nullopt;
+        auto hex = [](char ch) -> int {
+            if (ch >= '0' && ch <= '9') return ch - '0';
+            if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+            if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+            return -1;
+        };
+        int h = hex(v[i + 1]), l = hex(v[i + 2]);
+        if (h < 0 || l < 0) return std::nullopt;
+        out += static_cast<char>(h * 16 + l);
+        i += 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string known_databases_file() { return os::join_path(os::user_data_folder(), "known-databases"); }
+
+DatabaseCollection load_collection() {
+    DatabaseCollection c;
+    std::ifstream in(known_databases_file());
+    if (!in) {
+        if (errno == ENOENT) return c;
+        struct stat st {};
+        if (::stat(known_databases_file().c_str(), &st) != 0) return c;
+        throw store::StoreError(store::StoreError::Kind::Io, known_databases_file(), "cannot read " + known_databases_file());
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        auto f = split_tabs(line);
+        if (f[0] == "ask" && f.size() >= 2) c.ask = f[1] != "0";
+        else if (f[0] == "default" && f.size() >= 2) c.default_name = f[1];
+        else if (f[0] == "db" && f.size() >= 3 && valid_name(f[1])) c.databases.push_back({f[1], f[2]});
+    }
+    return c;
+}
+
+void save_collection(const DatabaseCollection& c) {
+    std::ostringstream o;
+    o << "# known databases of this user: name and connection text\n";
+    o << "ask\t" << (c.ask ? 1 : 0) << "\n";
+    if (!c.default_name.empty()) o << "default\t" << c.default_name << "\n";
+    for (const auto& d : c.databases) o << "db\t" << d.name << "\t" << d.text << "\n";
+    const std::string body = o.str();
+    os::ensure_user_data_folder();
+    const std::string path = known_databases_file();
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw store::StoreError(store::StoreError::Kind::Io, path, "cannot write " + path);
+    bool ok = ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        throw store::StoreError(store::StoreError::Kind::Io, path, "cannot write " + path);
+    }
+}
+
+bool register_database(std::string_view name, std::string_view connection_text) {
+    if (!valid_name(name) || connection_text.find_first_of("\t\r\n") != std::string_view::npos) return false;
+    DatabaseCollection c = load_collection();
+    const std::string n(text::clip(name));
+    bool replaced = false;
+    for (auto& d : c.databases)
+        if (text::compare_ci(d.name, n) == 0) {
+            d.text = std::string(connection_text);
+            replaced = true;
+        }
+    if (!replaced) c.databases.push_back({n, std::string(connection_text)});
+    save_collection(c);
+    return true;
+}
+
+std::optional<std::string> connection_text_for_source(std::string_view source) {
+    if (source.rfind("sqlite:", 0) == 0) {
+        std::string_view path = source.substr(7);
+        if (path.empty()) return std::nullopt;
+        return "NET:" + element(path) + ",sqlite";
+    }
+    std::string_view rest;
+    if (source.rfind("postgresql://", 0) == 0) rest = source.substr(13);
+    else if (source.rfind("postgres://", 0) == 0) rest = source.substr(11);
+    else return std::nullopt;
+    std::string_view no_query = rest.substr(0, rest.find('?'));
+    std::size_t slash = no_query.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    std::string_view authority = no_query.substr(0, slash);
+    std::string_view dbname = no_query.substr(slash + 1);
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+    auto host = percent_decoded(authority);
+    auto db = percent_decoded(dbname);
+    if (!host || !db || host->empty() || db->empty()) return std::nullopt;
+    return "NET:" + element(*db) + "," + element(*host);
+}
+
+void KOLEKCJABAZ_NAZWY(std::string& names, LONG& position, std::optional<BYTE>) {
+    names.clear();
+    position = 0;
+    try {
+        DatabaseCollection c = load_collection();
+        for (std::size_t i = 0; i < c.databases.size(); ++i) {
+            if (i) names += '|';
+            names += c.databases[i].name;
+            if (position == 0 && !c.default_name.empty() &&
+                text::compare_ci(c.databases[i].name, c.default_name) == 0)
+                position = static_cast<LONG>(i + 1);
+        }
+        if (position == 0 && !c.databases.empty()) position = 1;
+    } catch (const std::exception& e) {
+        log::system_log(log::kWarning, std::string("KOLEKCJABAZ_NAZWY: ") + e.what());
+    }
+}
+
+BYTE KOLEKCJABAZ_CZYPYTAC() {
+    try {
+        return load_collection().ask ? 1 : 0;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+std::string KOLEKCJABAZ_POBIERZ(std::optional<std::string> name) {
+    try {
+        DatabaseCollection c = load_collection();
+        const std::string n = name ? std::string(text::clip(*name)) : c.default_name;
+        if (const KnownDatabase* d = find(c, n)) return d->text;
+    } catch (const std::exception& e) {
+        log::system_log(log::kWarning, std::string("KOLEKCJABAZ_POBIERZ: ") + e.what());
+    }
+    return {};
+}
+
+std::string GETITEMN(std::string_view list, std::string_view separator, LONG n) {
+    if (n < 1 || separator.empty()) return {};
+    std::size_t at = 0;
+    for (LONG k = 1;; ++k) {
+        std::size_t s = list.find(separator, at);
+        if (k == n) return std::string(list.substr(at, s == std::string_view::npos ? std::string_view::npos : s - at));
+        if (s == std::string_view::npos) return {};
+        at = s + separator.size();
+    }
+}
+
+}  // namespace yeb::ext

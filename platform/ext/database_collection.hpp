@@ -1,0 +1,55 @@
+// Stand-in for the tool library's collection of known databases: names and their
+// connection texts ("NET:database,server,mode"), the one to offer first, and whether the
+// user is to be asked. Kept per user in <user data folder>/known-databases (mode 0600):
+//
+//   ask<TAB>1                     1 = ask which database (the default), 0 = take the default
+//   default<TAB>NAME              the one offered first (none: the first name)
+//   db<TAB>NAME<TAB>TEXT          one line a database, in the order they were registered
+//
+// Names compare without regard to case; a name holds no tab, line break or "|".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exports/types.hpp"
+
+namespace yeb::ext {
+
+std::string known_databases_file();
+
+struct KnownDatabase {
+    std::string name;
+    std::string text;
+};
+struct DatabaseCollection {
+    bool ask = true;
+    std::string default_name;
+    std::vector<KnownDatabase> databases;
+};
+
+// A missing file reads as an empty collection. Throws store::StoreError when it cannot be read.
+DatabaseCollection load_collection();
+// Written atomically. Throws store::StoreError.
+void save_collection(const DatabaseCollection& c);
+// Adds or replaces `name`; false (nothing written) for a name that cannot be kept.
+bool register_database(std::string_view name, std::string_view connection_text);
+
+// The connection text of an engine SOURCE (sqlite:PATH, postgresql://[user@]host[:port]/db):
+// "NET:PATH,sqlite" or "NET:db,host[:port]" (elements quoted when needed). A login in the
+// URI is dropped: connections take the stored database logins. nullopt for another SOURCE.
+std::optional<std::string> connection_text_for_source(std::string_view source);
+
+// --- the tool library's entry points (they never throw; a failure reads as empty) ----
+// Every name separated by "|", and the 1-based position of the default one (0 when empty).
+void KOLEKCJABAZ_NAZWY(std::string& names, LONG& position, std::optional<BYTE> flag = std::nullopt);
+// Non-zero: ask the user; 0: take the collection's own choice.
+BYTE KOLEKCJABAZ_CZYPYTAC();
+// The connection text of the name (the default one when omitted); empty when unknown.
+std::string KOLEKCJABAZ_POBIERZ(std::optional<std::string> name = std::nullopt);
+// The n-th (1-based) item of a separated list; empty past the end or for n < 1.
+std::string GETITEMN(std::string_view list, std::string_view separator, LONG n);
+
+}  // namespace yeb::ext
