@@ -6,6 +6,8 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -258,6 +260,7 @@ struct TerminalBackend::Screen {
     std::map<const Window*, int> scroll;
     std::FILE* tty = nullptr;
     SCREEN* term = nullptr;
+    std::vector<const Window*> stack;  // open windows, the one on the screen last
 };
 
 TerminalBackend::TerminalBackend() = default;
@@ -299,6 +302,10 @@ void TerminalBackend::open(Window& w) {
     std::lock_guard lock(m_);
     start_screen();
     ++open_windows_;
+    s_->stack.push_back(&w);
+    // What the person did in the window below stays there.
+    queued_.clear();
+    s_->deferred = Deferred::None;
     s_->edits.erase(&w);
     s_->scroll[&w] = 0;
 }
@@ -309,6 +316,7 @@ void TerminalBackend::close(Window& w) {
     s_->edits.erase(&w);
     s_->layouts.erase(&w);
     s_->scroll.erase(&w);
+    std::erase(s_->stack, &w);
     queued_.clear();
     s_->deferred = Deferred::None;
     if (--open_windows_ <= 0) {
@@ -697,8 +705,15 @@ std::optional<Input> TerminalBackend::key(Window& w, unsigned k, bool fn) {
 }
 
 std::optional<Input> TerminalBackend::next_input(Window& w, int wait_ms) {
-    std::lock_guard lock(m_);
+    std::unique_lock lock(m_);
     if (!s_) start_screen();
+    // One screen: a window under another one (on another thread) waits, taking only its
+    // mailbox, until it is on top again.
+    if (!s_->stack.empty() && s_->stack.back() != &w) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(wait_ms, 1, 100)));
+        return std::nullopt;
+    }
     if (!queued_.empty()) {
         Input in = queued_.front();
         queued_.pop_front();
