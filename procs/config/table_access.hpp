@@ -1,0 +1,55 @@
+// Small helpers the configuration procedures share: opening a table of the calling
+// thread with the shared check-open call, the failure code of the last table step, and
+// keying a StaKonfig row from a workstation GID.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/db/session.hpp"
+#include "platform/dictionary/tables.hpp"
+#include "platform/exports/types.hpp"
+#include "platform/rt/globals.hpp"
+#include "shared/tgid.hpp"
+
+namespace yeb::config::detail {
+
+// The code a writer answers when its frame refused: nothing was opened, nothing written.
+inline constexpr LONG kNotStarted = db::kErrNotOpen;
+
+// The thread's table, open; null when it cannot be opened (reported by the check-open
+// call; `code` then holds its error code).
+template <class R>
+db::Table<R>* open_table(LONG* code = nullptr) {
+    auto& t = db::thread_table<R>();
+    const std::int32_t rc = db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<R>());
+    if (code != nullptr) *code = rc;
+    return rc == 0 ? &t : nullptr;
+}
+
+// The runtime code of the step that just failed, never 0.
+inline LONG failure_code() {
+    const std::int32_t c = db::ERRORCODE();
+    return c != 0 ? c : db::kErrDriver;
+}
+
+// The driver's message of the last failure, or the runtime's text when there is none.
+inline std::string error_text() {
+    std::string t = db::FILEERROR();
+    return t.empty() ? db::FERROR() : t;
+}
+
+// The first 12 bytes from the GID, then the line and the number.
+inline void key_workstation_row(dict::StaKonfigRec& r, const shared::TGID& ws, SHORT lp, SHORT numer) {
+    r.StK_StaTyp = ws.GIDTyp;
+    r.StK_StaFirma = ws.GIDFirma;
+    r.StK_StaNumer = ws.GIDNumer;
+    r.StK_Lp = lp;
+    r.StK_Numer = numer;
+}
+
+// Test hook: runs on the calling thread after the reader missed a variable and before it
+// inserts the row, so a test can let another connection create it in between.
+void set_before_create_hook(std::function<void()> hook);
+
+}  // namespace yeb::config::detail
