@@ -8,6 +8,7 @@
 
 #include "platform/text/utf8.hpp"
 #include "platform/ui/backend.hpp"
+#include "platform/num/number_picture.hpp"
 #include "platform/rt/thread.hpp"
 
 namespace yeb::ui {
@@ -265,20 +266,21 @@ static bool is_number(const std::string& s) {
 
 bool Window::apply_type(Control& c, const std::string& text) {
     if (c.kind == ControlKind::Spin || c.numeric_picture()) {
-        if (!is_number(text)) {
+        // A number as the picture shows it ("1 234,50", "8.00 MB") or plainly.
+        std::optional<double> v;
+        if (c.numeric_picture()) {
+            if (auto d = num::deformat_number(text, c.picture)) v = d->to_double();
+        } else if (is_number(text)) {
+            v = text.empty() ? 0 : std::strtod(text.c_str(), nullptr);
+        }
+        if (v && c.kind == ControlKind::Spin && c.high > c.low && (*v < c.low || *v > c.high)) v.reset();
+        if (!v) {
             Event e{EventKind::Rejected, c.name};
             e.text = text;
             push(std::move(e));
             return true;
         }
-        double v = text.empty() ? 0 : std::strtod(text.c_str(), nullptr);
-        if (c.kind == ControlKind::Spin && c.high > c.low && (v < c.low || v > c.high)) {
-            Event e{EventKind::Rejected, c.name};
-            e.text = text;
-            push(std::move(e));
-            return true;
-        }
-        c.set_real(v);
+        c.set_real(*v);
     } else {
         std::string t = text;
         if (c.kind == ControlKind::Entry) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/num/number_picture.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/ui/window.hpp"
 
@@ -448,6 +449,12 @@ void TerminalBackend::draw(Window& w) {
             }
             std::string shown_text = v;
             if (c.password) shown_text = std::string(text::char_count(v), '*');
+            // A number is shown through its picture while nobody types into it.
+            if (!editing && c.numeric_picture() && !v.empty()) {
+                shown_text = num::format_number(c.real(), c.picture);
+                auto b = shown_text.find_first_not_of(' ');
+                shown_text = b == std::string::npos ? std::string() : shown_text.substr(b);
+            }
             int cursor = editing ? static_cast<int>(ed.cursor) : width_of(shown_text);
             int first = std::max(0, cursor - fw + 1);
             std::string visible = shown_text.substr(text::byte_offset(shown_text, static_cast<std::size_t>(first)));

@@ -287,6 +287,8 @@ TEST(UiModel, InputFollowsPicturesLimitsAndAvailability) {
     w.add(ControlKind::Entry, "?Ident").with_max(5);
     w.add(ControlKind::Entry, "?Pass").with_picture("@s3").as_password();
     w.add(ControlKind::Spin, "?Size").with_range(1, 72);
+    w.add(ControlKind::Entry, "?Kwota").with_picture("@n13`2");
+    w.add(ControlKind::Spin, "?Xml").with_picture("@n8.2~ MB~");
     w.add(ControlKind::Entry, "?Off").enabled = false;
     w.add(ControlKind::Option, "?Port");
     w.add(ControlKind::Radio, "?Com1", "COM 1", "?Port").with_radio_value("1");
@@ -309,6 +311,10 @@ TEST(UiModel, InputFollowsPicturesLimitsAndAvailability) {
         {{Input::Kind::Type, "?Size", "12"}, true, "?Size", "12"},
         {{Input::Kind::Type, "?Size", "100"}, true, "?Size", "12"},  // out of range: rejected
         {{Input::Kind::Type, "?Size", "x"}, true, "?Size", "12"},
+        {{Input::Kind::Type, "?Kwota", "1 234,50"}, true, "?Kwota", "1234.5"},  // as the picture shows it
+        {{Input::Kind::Type, "?Kwota", "-7"}, true, "?Kwota", "-7"},
+        {{Input::Kind::Type, "?Kwota", "12a"}, true, "?Kwota", "-7"},
+        {{Input::Kind::Type, "?Xml", "8.00 MB"}, true, "?Xml", "8"},
         {{Input::Kind::Type, "?Off", "x"}, false, "?Off", ""},
         {{Input::Kind::Press, "?Com1"}, true, "?Port", "1"},
         {{Input::Kind::Press, "?Com2"}, false, "?Port", "1"},  // hidden radio
