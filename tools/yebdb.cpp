@@ -3,11 +3,18 @@
 //   yebdb create SOURCE    a new company database: schema, server functions, system rows
 //   yebdb upgrade SOURCE   brings an existing database to the current schema; rows stay
 //   yebdb check SOURCE     verifies the schema and the system rows (exit 1 on a difference)
+//   yebdb create SOURCE --name NAME [--admin-password-file FILE]
+//                          also makes the first administrator and registers the database
+//   yebdb register NAME SOURCE   adds a database to the user's known databases
 //
 // SOURCE is sqlite:PATH or a PostgreSQL URI (postgresql://...). Passwords come from the
 // URI's service and password files (or PGPASSWORD), never from the command line.
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,7 +22,12 @@
 #include "platform/db/connection.hpp"
 #include "platform/db/schema.hpp"
 #include "platform/db/server_functions.hpp"
+#include "platform/db/session.hpp"
 #include "platform/dictionary/tables.hpp"
+#include "platform/ext/database_collection.hpp"
+#include "procs/login/login.hpp"
+#include "procs/login/neighbours.hpp"
+#include "procs/startup/message_catalogue.hpp"
 
 namespace {
 
@@ -23,7 +35,8 @@ namespace db = yeb::db;
 namespace dict = yeb::dict;
 
 int usage(std::ostream& o, int rc) {
-    o << "usage: yebdb create SOURCE\n"
+    o << "usage: yebdb create SOURCE [--name NAME] [--admin-password-file FILE]\n"
+         "       yebdb register NAME SOURCE\n"
          "       yebdb upgrade SOURCE\n"
          "       yebdb check SOURCE\n"
          "       yebdb --help\n"
@@ -34,6 +47,11 @@ int usage(std::ostream& o, int rc) {
          "           has the system table.\n"
          "  upgrade  adds what an existing database lacks (tables, columns, keys, server\n"
          "           functions) and brings its version row up to date; no row is lost.\n"
+         "           With --name or --admin-password-file it also makes the first\n"
+         "           administrator ADMIN, whose password is the first line of FILE (asked\n"
+         "           on the terminal when no file is given), and registers the database\n"
+         "           under NAME (when given) in this user's known databases.\n"
+         "  register adds or replaces NAME in this user's known databases.\n"
          "  check    reports every missing table, column or key and a wrong or missing\n"
          "           system row; exit status 1 when there is any.\n"
          "\n"
@@ -128,14 +146,118 @@ int check(db::Connection& c) {
     return diffs.empty() ? 0 : 1;
 }
 
+void wipe(std::string& s) {
+    for (char& ch : s) ch = '\0';
+    s.clear();
+}
+
+bool read_password(const std::string& file, std::string& out) {
+    if (!file.empty()) {
+        std::ifstream in(file);
+        if (!in || !std::getline(in, out)) {
+            std::cerr << "yebdb: cannot read the password from " << file << "\n";
+            return false;
+        }
+        if (!out.empty() && out.back() == '\r') out.pop_back();
+        return true;
+    }
+    if (!isatty(STDIN_FILENO)) {
+        std::cerr << "yebdb: no --admin-password-file and no terminal to ask on\n";
+        return false;
+    }
+    termios old {};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    std::string again;
+    std::cerr << "Hasło administratora: " << std::flush;
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::getline(std::cin, out);
+    std::cerr << "\nPowtórz hasło: " << std::flush;
+    std::getline(std::cin, again);
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::cerr << "\n";
+    const bool same = out == again;
+    wipe(again);
+    if (!same) std::cerr << "yebdb: the two passwords differ\n";
+    return same;
+}
+
+// The first administrator of the new database, with the password's digest only.
+bool bootstrap(const std::string& source, const std::string& password_file) {
+    std::string pw;
+    if (!read_password(password_file, pw)) return false;
+    const std::string why = yeb::login::check_new_password(pw, pw, 16);
+    if (!why.empty() || pw.empty()) {
+        std::cerr << "yebdb: the administrator password is refused: " << (why.empty() ? "it is empty" : why) << "\n";
+        wipe(pw);
+        return false;
+    }
+    const std::string digest = yeb::login::ZAKODUJHASLOSHA256(pw);
+    wipe(pw);
+    yeb::startup::ZaladujDefinicjeKomunikatow();
+    if (!db::open_main(source)) {
+        std::cerr << "yebdb: cannot open " << source << ": " << db::FILEERROR() << "\n";
+        return false;
+    }
+    yeb::login::neighbours().read_company_id();
+    const bool ok = yeb::login::sprawdz_czy_sa_administratorzy(digest);
+    db::close_main();
+    if (!ok) std::cerr << "yebdb: the first administrator could not be made\n";
+    return ok;
+}
+
+bool register_name(const std::string& name, const std::string& source) {
+    auto text = yeb::ext::connection_text_for_source(source);
+    if (!text) {
+        std::cerr << "yebdb: " << source << " is not a source to register (sqlite:PATH or postgresql://...)\n";
+        return false;
+    }
+    try {
+        if (!yeb::ext::register_database(name, *text)) {
+            std::cerr << "yebdb: \"" << name << "\" cannot be a database name\n";
+            return false;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "yebdb: " << e.what() << "\n";
+        return false;
+    }
+    std::cout << "registered " << name << " in " << yeb::ext::known_databases_file() << "\n";
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage(std::cerr, 2);
     if (args[0] == "--help" || args[0] == "-h") return usage(std::cout, 0);
-    if (args.size() != 2) return usage(std::cerr, 2);
     const std::string& cmd = args[0];
+    if (cmd == "register") {
+        if (args.size() != 3) return usage(std::cerr, 2);
+        db::Source src;
+        std::string why;
+        if (!db::parse_source(args[2], src, &why)) {
+            std::cerr << "yebdb: " << why << "\n";
+            return 2;
+        }
+        return register_name(args[1], args[2]) ? 0 : 1;
+    }
+    std::string name, password_file;
+    bool with_admin = false;
+    if (cmd == "create") {
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            if ((args[i] == "--name" || args[i] == "--admin-password-file") && i + 1 < args.size()) {
+                (args[i] == "--name" ? name : password_file) = args[i + 1];
+                with_admin = true;
+                ++i;
+            } else {
+                return usage(std::cerr, 2);
+            }
+        }
+        args.resize(2);
+    }
+    if (args.size() != 2) return usage(std::cerr, 2);
     if (cmd != "create" && cmd != "upgrade" && cmd != "check") return usage(std::cerr, 2);
     auto c = connect(args[1], cmd == "create");
     if (!c) return 1;
@@ -144,7 +266,11 @@ int main(int argc, char** argv) {
             std::cerr << "yebdb: " << args[1] << " already holds a company database (use upgrade)\n";
             return 1;
         }
-        return upgrade(*c, true) ? 0 : 1;
+        if (!upgrade(*c, true)) return 1;
+        c.reset();
+        if (with_admin && !bootstrap(args[1], password_file)) return 1;
+        if (!name.empty() && !register_name(name, args[1])) return 1;
+        return 0;
     }
     if (cmd == "upgrade") {
         if (!has_system_table(*c)) {
