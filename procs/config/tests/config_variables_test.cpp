@@ -1,6 +1,7 @@
 // Configuration variables, their caches and the workstation level, on both engines.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -184,6 +185,33 @@ TEST_P(ConfigVariables, InsertRaceEndsWithOneRowAndOneValue) {
     EXPECT_EQ(a_got, "od B");
     EXPECT_EQ(sql_int(kKonRows, {40}), 1);
     EXPECT_EQ(sql_text(kKonValue, {40}), "od B");
+}
+
+// Readers on other threads while the caches are built and dropped again and again: every
+// answer is the variable's value, cached or not.
+TEST_P(ConfigVariables, ReadersAndCacheRebuildsDoNotInterleave) {
+    for (SHORT n = 1; n <= 20; ++n) konfig_row(n, 1, "v" + std::to_string(n));
+    stakonfig_row(here, 3, 1, "tutaj");
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&, t] {
+            for (int i = 0; !stop; ++i) {
+                const SHORT n = static_cast<SHORT>(1 + (i + t) % 20);
+                const std::string want = n == 3 ? "tutaj" : "v" + std::to_string(n);
+                if (Pobierz_Zmienna_Konfig(here.to_string(), n, 0, "?", "") != want) ++wrong;
+            }
+        });
+    for (int k = 0; k < 30; ++k) {
+        Konfig_Cache_init();
+        KONFIG_CACHE_RELEASE();
+    }
+    Konfig_Cache_init();
+    stop = true;
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(cache::konc_size(), 20u);
 }
 
 TEST_P(ConfigVariables, WritersAnswerWhyTheyDidNotWrite) {
