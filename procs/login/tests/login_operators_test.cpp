@@ -412,12 +412,16 @@ protected:
             ASSERT_EQ(db::EXECSQL("CREATE TRIGGER YEB.ope_refuse BEFORE UPDATE ON OpeKarty BEGIN "
                                   "SELECT RAISE(ABORT, 'refused'); END"),
                       0);
-        else
+        else {
             ASSERT_EQ(db::EXECSQL("CREATE FUNCTION yeb.ope_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
-                                  "'refused'; END $$ LANGUAGE plpgsql; CREATE TRIGGER ope_refuse BEFORE UPDATE ON "
-                                  "yeb.OpeKarty FOR EACH ROW EXECUTE FUNCTION yeb.ope_refuse()"),
+                                  "'refused'; END $$ LANGUAGE plpgsql"),
                       0)
                 << db::FILEERROR();
+            ASSERT_EQ(db::EXECSQL("CREATE TRIGGER ope_refuse BEFORE UPDATE ON yeb.OpeKarty FOR EACH ROW "
+                                  "EXECUTE FUNCTION yeb.ope_refuse()"),
+                      0)
+                << db::FILEERROR();
+        }
     }
     LONG login(std::string op, std::string pw, LONG handed = 0, LONG as = 0, SHORT batch = 1) {
         oper = CString(op);
