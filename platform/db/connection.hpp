@@ -6,6 +6,7 @@
 // busy database or a lost connection ends it (in_transaction() then answers false).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -85,13 +86,19 @@ public:
     const DriverError& last_error() const { return error_; }
     // Bumped by every statement that may have written and by every transaction end:
     // a cursor that sees it move reads again from where it stood.
-    std::uint64_t write_generation() const { return generation_; }
+    // Read without the connection's lock by the threads that share it.
+    std::uint64_t write_generation() const { return generation_.load(std::memory_order_acquire); }
 
 protected:
     DriverError error_;
-    std::uint64_t generation_ = 0;
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 bool is_read_only_sql(std::string_view sql);
+
+namespace detail {
+// An engine calls this when it finds its connection gone (moves connection_state()).
+void connection_lost();
+}  // namespace detail
 
 }  // namespace yeb::db

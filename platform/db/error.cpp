@@ -32,6 +32,7 @@ ErrorState& thread_error() {
 
 void clear_error() {
     auto& s = thread_error();
+    if (s.code == 0 && s.text.empty() && s.driver_code.empty() && s.driver_message.empty()) return;
     s.code = 0;
     s.text.clear();
     s.driver_code.clear();

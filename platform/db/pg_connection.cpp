@@ -2,6 +2,7 @@
 // around every statement inside a transaction so that a failed one leaves it alive.
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -186,9 +187,15 @@ public:
         if (!in_tx_) return;
         in_tx_ = false;
         if (PQstatus(c_) == CONNECTION_OK) PQclear(PQexec(c_, "ROLLBACK"));
+        note_status();
     }
     bool in_transaction() const override { return in_tx_; }
-    bool alive() const override { return PQstatus(c_) == CONNECTION_OK; }
+    // Asked without the connection's lock: answers what the last call left.
+    bool alive() const override { return !lost_.load(std::memory_order_acquire); }
+    void note_status() {
+        if (PQstatus(c_) != CONNECTION_OK && !lost_.exchange(true, std::memory_order_acq_rel))
+            detail::connection_lost();
+    }
     std::int64_t connection_id() override { return PQbackendPID(c_); }
 
     PGconn* raw() { return c_; }
@@ -241,9 +248,11 @@ public:
     void lose_transaction() {
         ++generation_;
         if (PQstatus(c_) == CONNECTION_OK) PQclear(PQexec(c_, "ROLLBACK"));
+        note_status();
         in_tx_ = false;
     }
     void set_error(const PGresult* r) {
+        note_status();
         if (PQstatus(c_) != CONNECTION_OK) {
             error_ = {std::string(kConnectionLost), PQerrorMessage(c_)};
             trim(error_.message);
@@ -282,6 +291,7 @@ private:
     bool in_tx_ = false;
     Savepoint sp_ = Savepoint::none;
     int counter_ = 0;
+    std::atomic<bool> lost_{false};
     std::unordered_map<std::string, std::unique_ptr<PgStatement>> stmts_;
 };
 

@@ -7,15 +7,21 @@ namespace yeb::db {
 
 namespace {
 
+// The fields a table checks on every call are atomics, so that the check takes no lock;
+// they change only under `m` (and `use`, when the connection goes away).
 struct Main {
-    std::mutex m;  // guards the fields below
-    std::recursive_mutex use;  // held while a thread other than the main one uses conn
+    std::mutex m;              // guards the fields below
+    std::recursive_mutex use;  // held while a thread uses conn
     std::shared_ptr<Connection> conn;
+    std::atomic<Connection*> raw{nullptr};  // conn.get()
     std::string source;
     OpenOptions opt;
-    std::thread::id thread;
-    bool has_thread = false;
-    std::uint64_t epoch = 0;
+    std::atomic<std::thread::id> thread{};  // the main thread; none: the default id
+    std::atomic<std::uint64_t> epoch{0};
+    void set_conn(std::shared_ptr<Connection> c) {
+        conn = std::move(c);
+        raw.store(conn.get(), std::memory_order_release);
+    }
 };
 Main& main_db() {
     static Main m;
@@ -53,9 +59,7 @@ std::unique_ptr<Connection> connect(std::string_view source, const OpenOptions& 
 }  // namespace
 
 bool is_main_thread() {
-    auto& m = main_db();
-    std::lock_guard l(m.m);
-    return m.has_thread && m.thread == std::this_thread::get_id();
+    return main_db().thread.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 std::string main_source() {
@@ -68,13 +72,17 @@ bool open_main(std::string_view source, const OpenOptions& opt) {
     auto c = connect(source, opt);
     if (!c) return false;
     auto& m = main_db();
-    std::lock_guard l(m.m);
-    m.conn = std::shared_ptr<Connection>(std::move(c));
-    m.source = std::string(source);
-    m.opt = opt;
-    m.thread = std::this_thread::get_id();
-    m.has_thread = true;
-    m.epoch = g_epoch++;
+    std::shared_ptr<Connection> old;
+    {
+        std::lock_guard u(m.use);
+        std::lock_guard l(m.m);
+        old = std::move(m.conn);
+        m.set_conn(std::shared_ptr<Connection>(std::move(c)));
+        m.source = std::string(source);
+        m.opt = opt;
+        m.thread.store(std::this_thread::get_id(), std::memory_order_release);
+        m.epoch = g_epoch++;
+    }
     tdb().own.reset();
     tdb().wants_own = false;
     clear_error();
@@ -111,8 +119,8 @@ void close_main() {
     auto& m = main_db();
     std::lock_guard u(m.use);
     std::lock_guard l(m.m);
-    m.conn.reset();
-    m.has_thread = false;
+    m.set_conn(nullptr);
+    m.thread.store(std::thread::id{}, std::memory_order_release);
     m.epoch = g_epoch++;
 }
 
@@ -128,7 +136,7 @@ void disconnect_thread() {
         auto& m = main_db();
         std::lock_guard u(m.use);
         std::lock_guard l(m.m);
-        m.conn.reset();
+        m.set_conn(nullptr);
         m.epoch = g_epoch++;
     }
 }
@@ -136,19 +144,24 @@ void disconnect_thread() {
 Connection* thread_connection() {
     auto& t = tdb();
     if (t.own) return t.own.get();
-    auto& m = main_db();
-    std::lock_guard l(m.m);
-    return m.conn.get();
+    if (t.wants_own) return nullptr;
+    return main_db().raw.load(std::memory_order_acquire);
 }
+
+std::uint64_t connection_state() { return g_epoch.load(std::memory_order_acquire); }
+
+namespace detail {
+void connection_lost() { g_epoch.fetch_add(1, std::memory_order_acq_rel); }
+}  // namespace detail
 
 std::uint64_t thread_epoch() {
     auto& t = tdb();
     if (t.own || t.wants_own) return t.epoch;
-    auto& m = main_db();
-    std::lock_guard l(m.m);
-    return m.epoch;
+    return main_db().epoch.load(std::memory_order_acquire);
 }
 
+// Every thread, the main one too, uses the main connection under `use`: the engines'
+// handles are not safe for two threads at once.
 Lease::Lease() {
     auto& t = tdb();
     if (!t.own && t.wants_own) t.own = connect(t.source, t.opt);  // after a disconnect
@@ -161,23 +174,28 @@ Lease::Lease() {
         return;
     }
     auto& m = main_db();
-    std::unique_lock l(m.m);
-    if (!m.conn && m.has_thread && m.thread == std::this_thread::get_id() && !m.source.empty()) {
-        l.unlock();
-        auto c = connect(m.source, m.opt);
-        l.lock();
-        if (c) m.conn = std::shared_ptr<Connection>(std::move(c));
+    m.use.lock();
+    Connection* c = m.raw.load(std::memory_order_acquire);
+    if (c == nullptr && is_main_thread()) {
+        // the main thread after a disconnect: connect again from the same source
+        std::unique_lock l(m.m);
+        if (!m.source.empty() && !m.conn) {
+            std::string source = m.source;
+            OpenOptions opt = m.opt;
+            l.unlock();
+            auto fresh = connect(source, opt);
+            l.lock();
+            if (fresh && !m.conn) m.set_conn(std::shared_ptr<Connection>(std::move(fresh)));
+        }
+        c = m.raw.load(std::memory_order_acquire);
     }
-    if (!m.conn) {
+    if (c == nullptr) {
+        m.use.unlock();
         set_error(kErrNotOpen);
         return;
     }
-    conn_ = m.conn.get();
-    if (!(m.has_thread && m.thread == std::this_thread::get_id())) {
-        mtx_ = &m.use;
-        l.unlock();
-        mtx_->lock();
-    }
+    conn_ = c;
+    mtx_ = &m.use;
 }
 
 Lease::~Lease() {

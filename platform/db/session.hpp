@@ -51,6 +51,9 @@ private:
 
 // Identifies the thread's current connection: a table is open only while it matches.
 std::uint64_t thread_epoch();
+// Moves whenever any thread's connection is opened, closed or found lost: while it stands
+// still, a table that was open still is.
+std::uint64_t connection_state();
 Connection* thread_connection();  // without locking; null when none
 
 // The transaction manager of the calling thread: named, nested starts; an inner commit

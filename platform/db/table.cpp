@@ -128,6 +128,8 @@ void Cursor::move_to(const void* row) {
 }
 
 bool Cursor::fetch(bool forward) {
+    Lease lease;
+    if (!t_.ensure_open()) return false;
     const TableDef& d = t_.def();
     const auto& oc = d.order_columns(key_);
     std::string sql = "SELECT " + d.select_list() + " FROM " + d.qualified();
@@ -178,12 +180,14 @@ bool Cursor::fetch(bool forward) {
         return false;
     }
     const auto& rc = d.record_columns();
+    const Column* cols = d.columns().data();
+    const int* rci = rc.data();
+    const int ncols = static_cast<int>(rc.size());
     std::size_t n = 0;
     if (page_->size() < page_size_) page_->resize(page_size_);
     while (st->next_row()) {
         void* row = page_->at(n++);
-        for (std::size_t i = 0; i < rc.size(); ++i)
-            d.columns()[static_cast<std::size_t>(rc[i])].set(row, *st, static_cast<int>(i));
+        for (int i = 0; i < ncols; ++i) cols[rci[i]].set(row, *st, i);
     }
     if (!t_.conn_->last_error().ok()) {
         st->reset();
@@ -260,8 +264,12 @@ void detach_cursor(TableBase& t, Cursor* c) {
 }
 
 bool TableBase::is_open() const {
-    return conn_ != nullptr && epoch_ == thread_epoch() && thread_connection() == conn_ &&
-           conn_->alive();
+    if (conn_ == nullptr) return false;
+    std::uint64_t state = connection_state();  // before the look, so that no change slips by
+    if (state == checked_) return true;
+    bool open = epoch_ == thread_epoch() && thread_connection() == conn_ && conn_->alive();
+    if (open) checked_ = state;
+    return open;
 }
 
 bool TableBase::open() {
@@ -301,6 +309,7 @@ bool TableBase::ensure_open() {
 
 void TableBase::close() {
     conn_ = nullptr;
+    checked_ = 0;
     stmts_.clear();
     if (scan_) scan_->invalidate();
     cur_src_ = nullptr;
@@ -314,10 +323,27 @@ Statement* TableBase::stmt(int slot, const std::string& sql) {
     return s;
 }
 
+// The statement of the slot, its text built only the first time on this connection.
+template <class Build>
+Statement* TableBase::stmt_lazy(int slot, Build&& build) {
+    Statement* s = stmts_[static_cast<std::size_t>(slot)];
+    return s != nullptr ? s : stmt(slot, build());
+}
+
 void TableBase::clear() {
     auto fresh = make_store();
     fresh->resize(1);
     fresh->copy(record(), fresh->at(0));
+}
+
+// " WHERE k1 = ? AND k2 = ?" over the primary key.
+std::string TableBase::key_where() const {
+    std::string where;
+    for (int c : def_.key_columns(0)) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += std::string(def_.columns()[static_cast<std::size_t>(c)].name) + " = ?";
+    }
+    return where;
 }
 
 void TableBase::bind_key_of(const void* row, std::vector<Param>& out) const {
@@ -341,19 +367,21 @@ bool TableBase::get(int key) {
     Lease lease;
     if (!ensure_open()) return false;
     const auto& kc = def_.key_columns(key);
-    const auto& oc = def_.order_columns(key);
-    std::string sql = "SELECT " + def_.select_list() + " FROM " + def_.qualified() + " WHERE ";
-    for (std::size_t i = 0; i < kc.size(); ++i) {
-        if (i) sql += " AND ";
-        sql += std::string(def_.columns()[static_cast<std::size_t>(kc[i])].name) + " = ?";
-    }
-    sql += " ORDER BY ";
-    for (std::size_t i = 0; i < oc.size(); ++i) {
-        if (i) sql += ',';
-        sql += def_.columns()[static_cast<std::size_t>(oc[i])].name;
-    }
-    sql += " LIMIT 1";
-    Statement* st = stmt(kGet0 + key, sql);
+    Statement* st = stmt_lazy(kGet0 + key, [&] {
+        const auto& oc = def_.order_columns(key);
+        std::string sql = "SELECT " + def_.select_list() + " FROM " + def_.qualified() + " WHERE ";
+        for (std::size_t i = 0; i < kc.size(); ++i) {
+            if (i) sql += " AND ";
+            sql += std::string(def_.columns()[static_cast<std::size_t>(kc[i])].name) + " = ?";
+        }
+        sql += " ORDER BY ";
+        for (std::size_t i = 0; i < oc.size(); ++i) {
+            if (i) sql += ',';
+            sql += def_.columns()[static_cast<std::size_t>(oc[i])].name;
+        }
+        sql += " LIMIT 1";
+        return sql;
+    });
     if (!st) return false;
     params_.clear();
     for (int c : kc) params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
@@ -382,28 +410,25 @@ bool TableBase::get(int key) {
 void TableBase::set(int key) { scan_->start(key); }
 void TableBase::set_from(int key) { scan_->start_from(key, record(), true); }
 
-bool TableBase::next() {
-    Lease lease;
-    return scan_->step(true);
-}
-bool TableBase::previous() {
-    Lease lease;
-    return scan_->step(false);
-}
+// A step within the page in memory needs no connection; fetch() takes it for a page.
+bool TableBase::next() { return scan_->step(true); }
+bool TableBase::previous() { return scan_->step(false); }
 
 bool TableBase::add() {
     Lease lease;
     if (!ensure_open()) return false;
-    std::string cols, qs;
-    params_.clear();
-    for (int c : def_.record_columns()) {
-        if (!cols.empty()) cols += ',', qs += ',';
-        cols += def_.columns()[static_cast<std::size_t>(c)].name;
-        qs += '?';
-        params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
-    }
-    Statement* st = stmt(kInsert, "INSERT INTO " + def_.qualified() + " (" + cols + ") VALUES (" + qs + ")");
+    Statement* st = stmt_lazy(kInsert, [&] {
+        std::string cols, qs;
+        for (int c : def_.record_columns()) {
+            if (!cols.empty()) cols += ',', qs += ',';
+            cols += def_.columns()[static_cast<std::size_t>(c)].name;
+            qs += '?';
+        }
+        return "INSERT INTO " + def_.qualified() + " (" + cols + ") VALUES (" + qs + ")";
+    });
     if (!st) return false;
+    params_.clear();
+    for (int c : def_.record_columns()) params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
     bool ok = st->execute(params_);
     st->reset();
     if (!ok) return set_driver_error(conn_->last_error()), false;
@@ -419,27 +444,26 @@ bool TableBase::add_identity() {
     int id = def_.identity();
     if (id < 0) return add();
     const Column& idc = def_.columns()[static_cast<std::size_t>(id)];
-    std::string cols, qs;
-    params_.clear();
-    for (int c : def_.record_columns()) {
-        if (c == id) continue;
-        if (!cols.empty()) cols += ',', qs += ',';
-        cols += def_.columns()[static_cast<std::size_t>(c)].name;
-        qs += '?';
-        params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
-    }
-    std::string sql;
-    if (conn_->engine() == Engine::sqlite) {
-        // The insert holds the database's write lock, so MAX + 1 cannot be taken twice.
-        sql = "INSERT INTO " + def_.qualified() + " (" + cols + "," + std::string(idc.name) + ") VALUES (" +
-              qs + ",(SELECT IFNULL(MAX(" + std::string(idc.name) + "),0)+1 FROM " + def_.qualified() +
-              ")) RETURNING " + std::string(idc.name);
-    } else {
-        sql = "INSERT INTO " + def_.qualified() + " (" + cols + ") VALUES (" + qs + ") RETURNING " +
-              std::string(idc.name);
-    }
-    Statement* st = stmt(kInsertId, sql);
+    Statement* st = stmt_lazy(kInsertId, [&] {
+        std::string cols, qs;
+        for (int c : def_.record_columns()) {
+            if (c == id) continue;
+            if (!cols.empty()) cols += ',', qs += ',';
+            cols += def_.columns()[static_cast<std::size_t>(c)].name;
+            qs += '?';
+        }
+        if (conn_->engine() == Engine::sqlite)
+            // The insert holds the database's write lock, so MAX + 1 cannot be taken twice.
+            return "INSERT INTO " + def_.qualified() + " (" + cols + "," + std::string(idc.name) + ") VALUES (" +
+                   qs + ",(SELECT IFNULL(MAX(" + std::string(idc.name) + "),0)+1 FROM " + def_.qualified() +
+                   ")) RETURNING " + std::string(idc.name);
+        return "INSERT INTO " + def_.qualified() + " (" + cols + ") VALUES (" + qs + ") RETURNING " +
+               std::string(idc.name);
+    });
     if (!st) return false;
+    params_.clear();
+    for (int c : def_.record_columns())
+        if (c != id) params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
     bool ok = st->execute(params_) && st->next_row();
     if (ok) idc.set(record(), *st, 0);
     st->reset();
@@ -462,21 +486,18 @@ bool TableBase::write_current(Cursor* src) {
         set_error(kErrNoRecord);
         return false;
     }
-    std::string sets;
-    params_.clear();
-    for (int c : def_.record_columns()) {
-        if (!sets.empty()) sets += ',';
-        sets += std::string(def_.columns()[static_cast<std::size_t>(c)].name) + " = ?";
-        params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
-    }
-    std::string where;
-    for (int c : def_.key_columns(0)) {
-        where += where.empty() ? " WHERE " : " AND ";
-        where += std::string(def_.columns()[static_cast<std::size_t>(c)].name) + " = ?";
-    }
-    bind_key_of(cur, params_);
-    Statement* st = stmt(kUpdate, "UPDATE " + def_.qualified() + " SET " + sets + where);
+    Statement* st = stmt_lazy(kUpdate, [&] {
+        std::string sets;
+        for (int c : def_.record_columns()) {
+            if (!sets.empty()) sets += ',';
+            sets += std::string(def_.columns()[static_cast<std::size_t>(c)].name) + " = ?";
+        }
+        return "UPDATE " + def_.qualified() + " SET " + sets + key_where();
+    });
     if (!st) return false;
+    params_.clear();
+    for (int c : def_.record_columns()) params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
+    bind_key_of(cur, params_);
     bool ok = st->execute(params_);
     std::int64_t n = ok ? st->changes() : 0;
     st->reset();
@@ -506,15 +527,10 @@ bool TableBase::erase_current(Cursor* src) {
         set_error(kErrNoRecord);
         return false;
     }
-    std::string where;
-    params_.clear();
-    for (int c : def_.key_columns(0)) {
-        where += where.empty() ? " WHERE " : " AND ";
-        where += std::string(def_.columns()[static_cast<std::size_t>(c)].name) + " = ?";
-    }
-    bind_key_of(cur, params_);
-    Statement* st = stmt(kDelete, "DELETE FROM " + def_.qualified() + where);
+    Statement* st = stmt_lazy(kDelete, [&] { return "DELETE FROM " + def_.qualified() + key_where(); });
     if (!st) return false;
+    params_.clear();
+    bind_key_of(cur, params_);
     bool ok = st->execute(params_);
     st->reset();
     if (!ok) return set_driver_error(conn_->last_error()), false;
@@ -548,19 +564,11 @@ bool TableBase::reget(const Position& p) {
         set_error(kErrNotFound);
         return false;
     }
-    auto tmp = make_store();
-    tmp->resize(1);
-    tmp->copy(tmp->at(0), record());
     std::vector<Value> keep = p.key;
-    params_.clear();
-    std::string sql = "SELECT " + def_.select_list() + " FROM " + def_.qualified();
-    for (std::size_t i = 0; i < kc.size(); ++i) {
-        sql += i ? " AND " : " WHERE ";
-        sql += std::string(def_.columns()[static_cast<std::size_t>(kc[i])].name) + " = ?";
-        params_.push_back(to_param(keep[i]));
-    }
-    Statement* st = stmt(kExists, sql);
+    Statement* st = stmt_lazy(kExists, [&] { return "SELECT " + def_.select_list() + " FROM " + def_.qualified() + key_where(); });
     if (!st) return false;
+    params_.clear();
+    for (std::size_t i = 0; i < kc.size(); ++i) params_.push_back(to_param(keep[i]));
     if (!st->execute(params_)) {
         st->reset();
         return set_driver_error(conn_->last_error(), false), false;

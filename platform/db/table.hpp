@@ -255,10 +255,14 @@ private:
     void set_current_local();
     void bind_key_of(const void* row, std::vector<Param>& out) const;
     Statement* stmt(int slot, const std::string& sql);
+    template <class Build>
+    Statement* stmt_lazy(int slot, Build&& build);
+    std::string key_where() const;
 
     const TableDef& def_;
     Connection* conn_ = nullptr;
     std::uint64_t epoch_ = 0;
+    mutable std::uint64_t checked_ = 0;  // connection_state() when last found open
     std::vector<Statement*> stmts_;
     std::unique_ptr<Cursor> scan_;
     std::unique_ptr<RowStore> local_;  // the current row when no cursor holds it
