@@ -1,5 +1,6 @@
 #include "platform/frame/frame.hpp"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -11,6 +12,7 @@ namespace {
 struct Refusals {
     std::mutex mu;
     std::set<std::string> names;  // upper case
+    std::atomic<bool> any{false};  // every procedure asks: spare it the case fold when none
 };
 
 Refusals& refusals() {
@@ -20,6 +22,7 @@ Refusals& refusals() {
 
 bool refused(std::string_view name) {
     auto& r = refusals();
+    if (!r.any.load(std::memory_order_acquire)) return false;
     const std::string key = text::upper(name);
     std::lock_guard lock(r.mu);
     return r.names.count(key) != 0;
@@ -58,12 +61,14 @@ void refuse(std::string_view name, bool on) {
     std::lock_guard lock(r.mu);
     if (on) r.names.insert(std::move(key));
     else r.names.erase(key);
+    r.any.store(!r.names.empty(), std::memory_order_release);
 }
 
 void clear_refusals() {
     auto& r = refusals();
     std::lock_guard lock(r.mu);
     r.names.clear();
+    r.any.store(false, std::memory_order_release);
 }
 
 int open_depth() { return t_depth; }
