@@ -6,6 +6,7 @@
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/exports/registry.hpp"
+#include "platform/msg/error_manager.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/text/fixed.hpp"
@@ -266,7 +267,15 @@ bool open_file_driver_connection(bool main_thread) {
     }
     bool ok = main_thread ? db::open_main(c.source, c.options) : db::open_thread(c.source, c.options);
     login::wipe(c.source);
-    return ok;
+    if (!ok) return false;
+    if (!set_application_role(&why)) {
+        msg::OGE().THROW(1219, "Nie udało się ustawić roli aplikacji: " + why);
+        if (main_thread) db::close_main();
+        else db::close_thread();
+        db::set_driver_error(db::DriverError{"08001", "application role: " + why}, false);
+        return false;
+    }
+    return true;
 }
 
 namespace {

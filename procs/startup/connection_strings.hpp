@@ -63,7 +63,9 @@ struct EngineConnection {
 bool engine_connection(const ConnectionText& t, EngineConnection& out, std::string* why);
 
 // The calling thread's table connection from its owner text CONNECT_DSN1_THR (the main
-// connection when the thread is, or becomes, the main one). False: ERRORCODE/FILEERROR say why.
+// connection when the thread is, or becomes, the main one), with the application role (a
+// failure of the role shows message 1219 and leaves no connection). False: ERRORCODE and
+// FILEERROR say why.
 bool open_file_driver_connection(bool main_thread);
 
 }  // namespace yeb::startup

@@ -9,8 +9,17 @@ namespace yeb::startup {
 namespace {
 
 template <class... R>
-void close_tables() {
+std::size_t close_tables() {
     ((db::thread_table<R>().close(), db::use_counter<R>() = 0), ...);
+    return sizeof...(R);
+}
+
+std::size_t close_every_table() {
+    using namespace dict;
+    return close_tables<SesjeRec, SystemYebRec, KonfigRec, StaKonfigRec, OkresyRec, UstawieniaListRec,
+                        OpeKartyRec, OpeZakazyRec, LoginyRec, KomunikatyRec, StaKartyRec, FrmStrukturaRec,
+                        KntAplikacjeRec, PrcKartyRec, NazwyRec, SlownikiRec, SlownikiStrukturaRec,
+                        DaneBinarneRec, DaneObiektyRec>();
 }
 
 }  // namespace
@@ -30,12 +39,11 @@ void API_ODLACZODBAZY() {
 }
 
 void ZamknijWszystkiePliki() {
-    using namespace dict;
-    close_tables<SesjeRec, SystemYebRec, KonfigRec, StaKonfigRec, OkresyRec, UstawieniaListRec,
-                 OpeKartyRec, OpeZakazyRec, LoginyRec, KomunikatyRec, StaKartyRec, FrmStrukturaRec,
-                 NazwyRec, SlownikiRec, SlownikiStrukturaRec, DaneBinarneRec, DaneObiektyRec>();
+    close_every_table();
     db::disconnect_thread();
 }
+
+std::size_t close_all_table_count() { return close_every_table(); }
 
 }  // namespace yeb::startup
 

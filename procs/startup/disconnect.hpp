@@ -4,6 +4,8 @@
 // made again on its next use).
 #pragma once
 
+#include <cstddef>
+
 namespace yeb::startup {
 
 // The log-in phase's tables.
@@ -12,5 +14,8 @@ void LOGOWANIE_ODLACZODBAZY();
 void API_ODLACZODBAZY();
 // Every table of the data dictionary.
 void ZamknijWszystkiePliki();
+// How many tables the close-all knows (it closes them without disconnecting): every table
+// of the dictionary must be among them.
+std::size_t close_all_table_count();
 
 }  // namespace yeb::startup

@@ -122,6 +122,7 @@ void ConnDb::SetUp() {
         if (at != std::string::npos && scheme != std::string::npos && at > scheme + 3)
             login_ = admin_uri_.substr(scheme + 3, at - scheme - 3);
         source_ = "postgresql://" + login_ + "@/" + dbname_ + "?host=" + host_;
+        yeb::os::set_env("PGUSER", login_);  // a trusted login connects as the cluster's owner
     }
     auto c = admin();
     ASSERT_TRUE(c);

@@ -162,7 +162,6 @@ TEST_P(ConnStrings, EngineConnectionFromEachKindOfLogin) {
         {"login argument", "NT=0", login_, "arg", login_, "arg", "arg"},
         {"trusted", "NT=1", {}, {}, "", "", ""},
     };
-    if (pg()) yeb::os::set_env("PGUSER", login_);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         build(zrodlo(c.mode), c.login, c.password);

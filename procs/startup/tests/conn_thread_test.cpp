@@ -45,15 +45,17 @@ protected:
 
 TEST_P(ConnThread, TheMainConnectionIsMadeOnceAndNamesTheThread) {
     // A main string that already ends with an application name gets it replaced.
-    auto g = st::GlobalADOConnectString();
-    st::set_global_ado_connect_string({g.text + "", true});
+    const std::string g = st::GlobalADOConnectString().text;
+    const std::string marker(st::kApplicationNameMarker);
+    const std::string base = g.substr(0, g.find(marker));
+    st::set_global_ado_connect_string({base + marker + "Stara nazwa", true});
     ASSERT_EQ(st::CREATEOGLOBALADOCONNECTION(), 0) << db::FILEERROR();
     const auto first = connection_id();
     EXPECT_NE(st::LQZOGLOBALADOINST(), 0u);
     const std::string thr = st::GlobalADOConnectStringThr().text;
     EXPECT_EQ(thr, st::GlobalADOConnectString().text);
     EXPECT_EQ(thr.find(std::string(st::kApplicationNameMarker)), thr.rfind(std::string(st::kApplicationNameMarker)));
-    EXPECT_EQ(thr.substr(thr.find(std::string(st::kApplicationNameMarker))), st::application_name_suffix(yeb::rt::thread_number()));
+    EXPECT_EQ(thr, base + st::application_name_suffix(yeb::rt::thread_number()));
 
     EXPECT_EQ(st::CREATEOGLOBALADOCONNECTION(), 0);
     EXPECT_EQ(connection_id(), first);
@@ -179,6 +181,7 @@ TEST_P(ConnThread, DisconnectThenUseReconnects) {
         EXPECT_EQ(sys.rec.SYS_Wartosc, "7");
     }
     EXPECT_FALSE(sesje.is_open());  // the close-all closed it too
+    EXPECT_EQ(st::close_all_table_count(), dict::all_tables().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConnThread, ::testing::Values(db::Engine::sqlite, db::Engine::postgres), engine_name);
