@@ -1,6 +1,6 @@
 // A workstation for the fiscal tests: its own registry hives, our emulated printer (state,
 // journal, fault plan), the driver object's component module, a scripted message
-// presenter, a fixed today, and the fiscal library freshly loaded.
+// presenter, a fixed today, a company database, and the fiscal library freshly loaded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +14,15 @@
 #include "devices/fiscal-emulator/emulator.hpp"
 #include "fiscal/fiscal.hpp"
 #include "platform/com/com.hpp"
+#include "platform/db/schema.hpp"
+#include "platform/db/session.hpp"
+#include "platform/dictionary/tables.hpp"
 #include "platform/exports/call.hpp"
 #include "platform/exports/registry.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/store/registry.hpp"
 #include "platform/time/time.hpp"
+#include "procs/config/config_variables.hpp"
 #include "shared/configuration_group.hpp"
 
 extern "C" const yeb_export* yeb_proc_exports(size_t* count);
@@ -33,36 +37,15 @@ using yeb::LONG;
 inline constexpr LONG kToday = 80000;
 inline constexpr const char* kObjectKey = "Software\\YEB\\DFiskalne";
 inline constexpr const char* kLegacyKey = "Software\\YEB\\Fiskalne";
-inline constexpr const char* kConfigReader = "POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB";
-
-// Variable 995 while libyeb_proc has no reader of its own: a stand-in reader of this
-// one variable, registered only when the table lacks the name.
-inline std::string& date_variable() {
-    static std::string v;
-    return v;
+// Variable 995 lives in the company database's Konfig, read by libyeb_proc.
+inline void set_fiscalisation_date(const std::string& value) {
+    yeb::config::NAGRAJZMIENNA(995, yeb::Untyped(value), std::nullopt);
 }
-inline std::string stand_in_reader(std::string, yeb::SHORT number, yeb::SHORT, std::string def, std::string) {
-    return number == 995 ? date_variable() : def;
-}
-inline constexpr char kReaderName[] = "POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB";
 
 inline const yeb_export* find_export(const yeb_export* (*table)(size_t*), std::string_view name) {
     std::size_t n = 0;
     const yeb_export* t = table(&n);
     return yeb::exports::ExportTable(t, t ? n : 0).find(name);
-}
-
-// True when variable 995 can be set by the tests.
-inline bool date_settable() {
-    static const bool ours = [] {
-        if (find_export(yeb_proc_exports, kConfigReader)) return false;
-        using R = yeb::exports::signature<decltype(stand_in_reader)>;
-        yeb::exports::register_export(
-            "YEB_PROC", kReaderName, "SBSSSBSB", yeb::exports::result_code<R::result>().data(),
-            &yeb::exports::Thunk<&stand_in_reader, kReaderName>::call);
-        return true;
-    }();
-    return ours;
 }
 
 class Workstation : public ::testing::Test {
@@ -94,8 +77,12 @@ public:
         yeb::msg::set_presenter(presenter);
         yeb::time::set_fixed_now(kToday, 1);
         yeb::shared::Grupa_konfiguracji::reset();
-        date_settable();
-        date_variable().clear();
+        yeb::db::OpenOptions o;
+        o.create = true;
+        ASSERT_TRUE(yeb::db::open_main("sqlite:" + (dir / "company.yeb").string(), o)) << yeb::db::FILEERROR();
+        yeb::db::DriverError e;
+        ASSERT_TRUE(yeb::db::upgrade_schema(*yeb::db::thread_connection(), yeb::dict::all_tables(), nullptr, &e))
+            << e.message;
         yeb::fis::reset_library_state();
         // Every printer finds its VAT table.
         yeb::fis::set_vat_table_source([](yeb::BYTE, std::string_view) {
@@ -108,6 +95,7 @@ public:
         yeb::fis::set_vat_table_source({});
         yeb::msg::set_presenter(nullptr);
         yeb::time::use_system_clock();
+        yeb::db::close_main();
     }
 
     static void set_hkcu(const char* key, const char* name, const std::string& value) {

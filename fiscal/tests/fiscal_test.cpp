@@ -66,7 +66,6 @@ TEST_F(Workstation, StatusWordTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.date_reached && !date_settable()) GTEST_SKIP() << "variable 995 cannot be set by this test";
         fe::reset(paths);
         fe::clear_faults(paths);
         fis::reset_library_state();
@@ -81,7 +80,8 @@ TEST_F(Workstation, StatusWordTable) {
             p = e + 1;
         }
         if (c.fault) fault(c.fault);
-        date_variable() = c.date_reached ? std::to_string(kToday - (c.demo ? 0 : 1)) : (c.demo ? "" : std::to_string(kToday + 1));
+        set_fiscalisation_date(c.date_reached ? std::to_string(kToday - (c.demo ? 0 : 1))
+                                              : (c.demo ? "" : std::to_string(kToday + 1)));
         if (c.object) object_printer(c.demo);
         else {
             legacy_printer();
