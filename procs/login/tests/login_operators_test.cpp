@@ -15,6 +15,7 @@
 #include "platform/db/sql.hpp"
 #include "platform/ext/database_collection.hpp"
 #include "platform/ext/legacy_password.hpp"
+#include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/command_line.hpp"
 #include "platform/rt/globals.hpp"
@@ -615,6 +616,84 @@ TEST_P(LoginDb, ExistingAdminCardIsPromoted) {
     EXPECT_TRUE(L::sprawdz_czy_sa_administratorzy(std::nullopt));
     EXPECT_EQ(count("SELECT Ope_Administrator FROM YEB.OpeKarty WHERE Ope_Ident = 'ADMIN'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM YEB.StaKarty"), 0);
+}
+
+TEST_P(LoginDb, SessionSetUpReadsTheProcessIdOnce) {
+    int roles = 0;
+    L::neighbours().set_app_role = [&] { ++roles; };
+    yeb::rt::G_KALVORSPID = 0;
+    yeb::rt::LQZMAINTHREAD = yeb::rt::thread_number();
+    yeb::rt::APPLICATIONID.set("Menedżer baz");
+    L::Logowanie_UstawSesjeBazy();
+    EXPECT_EQ(yeb::rt::G_KALVORSPID.load(), 0);
+    yeb::rt::APPLICATIONID.set("Test");
+    L::Logowanie_UstawSesjeBazy();
+    const LONG spid = yeb::rt::G_KALVORSPID.load();
+    EXPECT_EQ(spid, static_cast<LONG>(db::thread_connection()->connection_id()));
+    yeb::rt::G_KALVORSPID = spid + 1;  // a second call keeps what the first read
+    L::Logowanie_UstawSesjeBazy();
+    EXPECT_EQ(yeb::rt::G_KALVORSPID.load(), spid + 1);
+    EXPECT_EQ(roles, 3);
+    yeb::rt::G_KALVORSPID = 0;
+}
+
+TEST_P(LoginDb, ChooseAndConnect) {
+    Group::update([](Group& g) { g.PolaczenieBazy.NazwaBazy = "DEMO"; });
+    int company_reads = 0;
+    LONG sort_ok = 0;
+    L::neighbours().check_sort_order = [&] { return sort_ok; };
+    L::neighbours().read_company_id = [&] { ++company_reads; };
+    EXPECT_EQ(L::LOGOWANIE_USTALBAZE_PODLACZ("", SHORT{1}), 1);  // the sort order is unusable
+    sort_ok = 1;
+    EXPECT_EQ(L::LOGOWANIE_USTALBAZE_PODLACZ("", SHORT{1}), 0);
+    EXPECT_EQ(company_reads, 1);
+    EXPECT_TRUE(db::thread_table<dict::SystemYebRec>().is_open());
+    Group::reset();
+    EXPECT_EQ(L::LOGOWANIE_USTALBAZE_PODLACZ("", SHORT{1}), -8);  // nothing known: passed through
+}
+
+TEST_P(LoginDb, SqlLoginsAndTheOwnPasswordChange) {
+    EXPECT_EQ(L::AddSQLUser("ADMIN", "x", ""), 1);
+    EXPECT_EQ(L::DelSQLUser("ADMIN"), 1);
+    EXPECT_EQ(L::ChangeSQLPass("ADMIN", "y"), 1);
+    yeb::frame::refuse("AddSQLUser", true);
+    EXPECT_EQ(L::AddSQLUser("ADMIN", "x", ""), 0);
+    yeb::frame::clear_refusals();
+
+    auto hl = headless();
+    Group::update([](Group& g) { g.OperatorGID.GIDNumer = 99; });
+    L::Zmien_haslo();  // no such card: 6005, no dialog
+    EXPECT_EQ(shown(), std::vector<yeb::ULONG>{6005});
+    for (const auto& line : hl->log()) EXPECT_EQ(line.find("open"), std::string::npos) << line;
+
+    add_card(card_of("JAN", "Stare1", true));
+    const LONG nr = db::thread_table<dict::OpeKartyRec>().rec.Ope_GIDNumer;
+    Group::update([nr](Group& g) { g.OperatorGID.GIDNumer = nr; });
+    hl->script("type ?NoweHaslo Nowe1\ntype ?PowtorzHaslo Inne1\npress ?AcceptButton\n"
+               "type ?NoweHaslo Nowe1\ntype ?PowtorzHaslo Nowe1\npress ?AcceptButton");
+    L::Zmien_haslo();
+    CString id("JAN"), pw("Nowe1");
+    EXPECT_EQ(L::KONTROLA_AS_CFG(id, pw), 1);
+}
+
+TEST(PasswordEditor, RefusesWhatTheLoginCannotTake) {
+    Group::reset();
+    struct Case {
+        std::string pw, again;
+        bool ok;
+    } cases[] = {
+        {"Nowe1", "Nowe1", true},
+        {"Nowe1", "nowe1", false},
+        {std::string(17, 'a'), std::string(17, 'a'), false},  // the login entry takes 16
+        {"Łódź", "Łódź", true},
+        {"ok🙂", "ok🙂", false},  // windows-1250 cannot hold it
+    };
+    for (const auto& c : cases) EXPECT_EQ(L::check_new_password(c.pw, c.again, 64).empty(), c.ok) << c.pw;
+    EXPECT_FALSE(L::check_new_password("abcdefghij", "abcdefghij", 8).empty());
+    Group::update([](Group& g) { g.PoziomUwierzytelniania = 1; });
+    EXPECT_FALSE(L::check_new_password("Nowe1", "Nowe1", 64).empty());  // too weak for the policy
+    EXPECT_TRUE(L::check_new_password("Nowe#Haslo1", "Nowe#Haslo1", 64).empty());
+    Group::reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoginDb, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
