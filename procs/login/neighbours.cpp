@@ -9,6 +9,7 @@
 #include "platform/dictionary/tables.hpp"
 #include "platform/exports/call.hpp"
 #include "platform/exports/registry.hpp"
+#include "procs/startup/thread_connection.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::login {
@@ -125,7 +126,7 @@ Neighbours defaults() {
             exports::call(*e, args);
         }
     };
-    n.set_app_role = [] {};
+    n.set_app_role = [] { startup::set_application_role(); };
     n.nt_login = [](std::string& ident, std::string* password) -> LONG {
         shared::Grupa_konfiguracji::update([](shared::Grupa_konfiguracji& g) { g.LogowanieNT = 0; });
         ident.clear();

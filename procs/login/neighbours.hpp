@@ -28,7 +28,7 @@ struct Neighbours {
     std::function<void()> read_company_id;
     // DODAJ_KONFIG_DO_STANOWISKA(0, 0, workstation). Fallback: nothing is copied.
     std::function<void(const shared::TGID& workstation)> add_config_to_workstation;
-    // SETAPPROLE of the tools library. Fallback: nothing (no role is configured).
+    // SETAPPROLE: the installation's application role on the thread's connection.
     std::function<void()> set_app_role;
     // Logowanie_UstalUseraNT: variable 214 is taken as off until the NT-integrated login
     // is built: LogowanieNT := 0, ident and password emptied, 1.
