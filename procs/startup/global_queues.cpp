@@ -1,0 +1,105 @@
+#include "procs/startup/global_queues.hpp"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/exports/registry.hpp"
+#include "platform/ext/dimensions.hpp"
+#include "platform/ext/global_queues.hpp"
+#include "platform/log/exception_hook.hpp"
+#include "platform/msg/message_service.hpp"
+#include "platform/rt/critical_section.hpp"
+#include "platform/rt/thread.hpp"
+#include "procs/startup/thread_connection.hpp"
+
+namespace yeb::startup {
+namespace {
+
+rt::CriticalSection g_documents, g_dictionaries, g_dimensions;
+
+// Loader threads started and not yet joined.
+std::mutex g_mu;
+std::vector<LONG> g_loaders;
+
+void load_all(const std::vector<ext::GlobalQueue*>& queues) {
+    for (auto* q : queues) q->ZALADUJZBAZY();
+}
+
+void join_loaders() {
+    std::vector<LONG> started;
+    {
+        std::lock_guard l(g_mu);
+        started.swap(g_loaders);
+    }
+    for (LONG t : started) rt::join(t);
+}
+
+}  // namespace
+
+void ZaladujKolejkiDokumentow() {
+    WYWOLAJAPPROLE();
+    rt::CriticalSectionGuard g(g_documents);
+    load_all(ext::document_queues());
+}
+
+void ZaladujKolejkiSlownikowe() {
+    WYWOLAJAPPROLE();
+    rt::CriticalSectionGuard g(g_dictionaries);
+    load_all(ext::dictionary_queues());
+}
+
+void URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW() {
+    rt::CriticalSectionGuard g(g_dimensions);
+    const LONG rc = ext::call_dimensions_loader();
+    if (rc != 0)
+        msg::YEBERR(1020, std::to_string(rc), ext::kDimensionsProcedure, ext::kDimensionsLibrary);
+}
+
+void start_global_queue_loaders() {
+    // A loader still running from an earlier session start ends first: one run per group.
+    join_loaders();
+    for (auto* fn : {&ZaladujKolejkiDokumentow, &ZaladujKolejkiSlownikowe,
+                     &URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW}) {
+        LONG t = rt::start([fn] {
+            log::prepare_thread_for_exception_hook();
+            fn();
+        });
+        if (t != 0) {
+            std::lock_guard l(g_mu);
+            g_loaders.push_back(t);
+        }
+    }
+}
+
+void ZwolnijKolejkiGlobalne() {
+    {
+        rt::CriticalSectionGuard g(g_dictionaries);
+        for (auto* q : ext::dictionary_queues()) q->free();
+    }
+    {
+        rt::CriticalSectionGuard g(g_dimensions);
+    }
+    {
+        rt::CriticalSectionGuard g(g_documents);
+        for (auto* q : ext::document_queues()) q->free();
+    }
+    // A loader that had started but not yet entered its section would fill a queue after
+    // it was freed: wait for every loader, then free what such a late one loaded.
+    join_loaders();
+    {
+        rt::CriticalSectionGuard g(g_dictionaries);
+        for (auto* q : ext::dictionary_queues())
+            if (q->loaded()) q->free();
+    }
+    {
+        rt::CriticalSectionGuard g(g_documents);
+        for (auto* q : ext::document_queues())
+            if (q->loaded()) q->free();
+    }
+}
+
+}  // namespace yeb::startup
+
+YEB_EXPORT("YEB_PROC", "URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW@F",
+           yeb::startup::URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW)

@@ -1,0 +1,115 @@
+#include "procs/startup/login_driver.hpp"
+
+#include <cstdlib>
+
+#include "platform/db/dialect.hpp"
+#include "platform/db/session.hpp"
+#include "platform/db/sql.hpp"
+#include "platform/dictionary/tables.hpp"
+#include "platform/exports/registry.hpp"
+#include "platform/ext/tools.hpp"
+#include "platform/frame/frame.hpp"
+#include "platform/rt/globals.hpp"
+#include "platform/text/fixed.hpp"
+#include "procs/login/login.hpp"
+#include "procs/startup/database_checks.hpp"
+#include "procs/startup/thread_connection.hpp"
+#include "shared/configuration_group.hpp"
+
+namespace yeb::startup {
+namespace {
+
+using Group = shared::Grupa_konfiguracji;
+
+std::string clipped(const std::string* s) { return s ? std::string(text::clip(*s)) : std::string(); }
+
+}  // namespace
+
+std::string shell_handover_key() {
+    ProgramVersion v = POBIERZWERSJEPROGRAMU();
+    const std::string major(text::clip(text::cut(v.major, 8)));
+    const long build = std::strtol(text::cut(v.minor, 8).c_str(), nullptr, 10);
+    return "YEBQZSHELLMSSQL" + major + "." + std::to_string(build) + ":" +
+           std::to_string(ext::NUMERSESJITERMINALOWEJ());
+}
+
+LONG Obsluga_logowania(const LoginBuffers& b, LONG trybAS, LONG utworzWlasnaSesje, SHORT trybWsadowy) {
+    frame::ProcedureFrame f("Obsluga_logowania");
+    if (!f) return 1;
+
+    Group::update([](Group& g) {
+        if (g.PolaczenieBazy.Schemat.empty()) g.PolaczenieBazy.Schemat = "YEB";
+    });
+
+    LONG handed_over = 0;
+    std::string db_handed;
+    if (trybAS == 0 && utworzWlasnaSesje == 0) {
+        std::string op_handed;
+        if (ext::QZSharedOnGet(shell_handover_key(), db_handed, op_handed) != 0) {
+            db_handed = std::string(text::clip(db_handed));
+            if (!db_handed.empty()) {
+                if (b.baza) *b.baza = text::cut(db_handed, b.baza_size);
+                const std::string op = text::cut(text::clip(op_handed), b.op_size);
+                if (b.op) *b.op = op;
+                if (!op.empty()) {
+                    handed_over = 1;
+                    if (b.haslo) *b.haslo = text::cut(rt::G_SOPEPASS.get(), b.haslo_size);
+                }
+            }
+        } else {
+            db_handed.clear();
+        }
+    }
+
+    LONG code = login::LOGOWANIE_USTALBAZE_PODLACZ(clipped(b.baza), trybWsadowy);
+    if (code != 0) return code;
+
+    if (!db_handed.empty() && db_handed != clipped(b.baza)) handed_over = 0;
+
+    if (SPRAWDZBAZE() == 0) {
+        Group::update([](Group& g) { g.PolaczenieBazy.NazwaBazy = ""; });
+        return 1;
+    }
+    login::Logowanie_UstawSesjeBazy();
+
+    // The retail kinds (0x40000000, 0x800000) have a short login window of their own; until
+    // it exists they get the standard one.
+    CString op(b.op ? *b.op : std::string());
+    CString haslo(b.haslo ? *b.haslo : std::string());
+    code = login::Logowanie_UstalUsera(op, haslo, handed_over, trybAS, trybWsadowy);
+    if (b.op) *b.op = text::cut(op, b.op_size);
+    if (b.haslo) *b.haslo = text::cut(haslo, b.haslo_size);
+    std::fill(haslo.begin(), haslo.end(), '\0');
+    if (code != 0) return code;
+
+    auto& sys = db::thread_table<dict::SystemYebRec>();
+    sys.close();
+    db::use_counter<dict::SystemYebRec>() = 1;
+    if (db::CHECKOPEN(rt::LOKALNY_KATALOG.get(), sys) != 0) return 1;
+
+    code = 0;
+    if (CREATEOGLOBALADOCONNECTION() != 0) return 1;
+
+    if (rt::APPLICATIONID.get() != "Menu ERP QZ") {
+        db::Lease l;
+        const std::string sql = l ? l->dialect().read_uncommitted() : std::string();
+        if (!l) return 1;
+        if (!sql.empty() && db::EXECSQL(sql) != 0) return 1;
+    }
+    login::Logowanie_UstawSesjeBazy();
+    return code;
+}
+
+LONG OBSLUGA_LOGOWANIA(CString* baza, CString* op, CString* haslo, std::optional<LONG> trybAS,
+                       std::optional<LONG> utworzWlasnaSesje, std::optional<SHORT> trybWsadowy) {
+    LoginBuffers b;
+    b.baza = baza;
+    b.op = op;
+    b.haslo = haslo;
+    return Obsluga_logowania(b, trybAS.value_or(0), utworzWlasnaSesje.value_or(0),
+                             trybWsadowy.value_or(0));
+}
+
+}  // namespace yeb::startup
+
+YEB_EXPORT("YEB_PROC", "OBSLUGA_LOGOWANIA@FPSCPSCPSCOLOLOS", yeb::startup::OBSLUGA_LOGOWANIA)

@@ -1,0 +1,550 @@
+#include "procs/startup/session_row.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/db/dialect.hpp"
+#include "platform/db/session.hpp"
+#include "platform/db/sql.hpp"
+#include "platform/dictionary/tables.hpp"
+#include "platform/exports/registry.hpp"
+#include "platform/ext/tools.hpp"
+#include "platform/frame/frame.hpp"
+#include "platform/msg/error_manager.hpp"
+#include "platform/msg/message_service.hpp"
+#include "platform/msg/system_log.hpp"
+#include "platform/rt/globals.hpp"
+#include "platform/rt/thread.hpp"
+#include "platform/text/fixed.hpp"
+#include "platform/time/time.hpp"
+#include "procs/config/config_variables.hpp"
+#include "procs/startup/database_checks.hpp"
+#include "procs/startup/global_queues.hpp"
+#include "procs/startup/system_close.hpp"
+#include "procs/startup/thread_connection.hpp"
+#include "shared/configuration_group.hpp"
+
+namespace yeb::startup {
+namespace {
+
+using dict::OpeKartyRec;
+using dict::SesjeRec;
+using Group = shared::Grupa_konfiguracji;
+
+std::atomic<LONG> g_silenced{0};
+
+std::mutex g_sso_mu;
+std::function<void()> g_sso_end;
+
+// ---- the liveness lock ------------------------------------------------------------
+
+constexpr std::int64_t kLockClass = 0x59455353;  // advisory lock keys: class << 32 | id
+
+std::int64_t lock_key(LONG id) { return (kLockClass << 32) | static_cast<std::uint32_t>(id); }
+
+struct Engine {
+    bool known = false;
+    db::Source src;
+};
+
+Engine current_engine() {
+    Engine e;
+    e.known = db::parse_source(db::main_source(), e.src);
+    return e;
+}
+
+std::string lock_file(const db::Source& src, LONG id) {
+    return src.target + "-ses" + std::to_string(id) + ".lock";
+}
+
+// The lock of this process's own session.
+struct OwnLock {
+    std::mutex mu;
+    LONG id = 0;
+    int fd = -1;
+    std::string path;
+    std::unique_ptr<db::Connection> conn;
+};
+OwnLock& own() {
+    static OwnLock o;
+    return o;
+}
+
+void release_locked(OwnLock& o) {
+    if (o.fd >= 0) {
+        unlink(o.path.c_str());
+        close(o.fd);
+        o.fd = -1;
+    }
+    o.conn.reset();  // the advisory lock ends with its connection
+    o.id = 0;
+    o.path.clear();
+}
+
+void release_own_lock() {
+    auto& o = own();
+    std::lock_guard l(o.mu);
+    release_locked(o);
+}
+
+// Takes the lock of a new session id; false when another process holds it or it cannot
+// be had at all.
+bool take_own_lock(LONG id) {
+    auto& o = own();
+    std::lock_guard l(o.mu);
+    release_locked(o);
+    Engine e = current_engine();
+    if (!e.known) return false;
+    if (e.src.engine == db::Engine::sqlite) {
+        std::string path = lock_file(e.src, id);
+        int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return false;
+        }
+        o.fd = fd;
+        o.path = std::move(path);
+    } else {
+        db::OpenOptions opt;
+        opt.application_name = "yeb-session";
+        db::DriverError err;
+        auto c = db::Connection::open(e.src, opt, &err);
+        if (!c) return false;
+        db::Statement* st =
+            c->prepare("SELECT CASE WHEN pg_try_advisory_lock(CAST(? AS bigint)) THEN 1 ELSE 0 END");
+        db::Param p[] = {lock_key(id)};
+        bool got = st != nullptr && st->execute(p) && st->next_row() && st->get_int(0) == 1;
+        if (st) st->reset();
+        if (!got) return false;
+        o.conn = std::move(c);
+    }
+    o.id = id;
+    return true;
+}
+
+// After a stale row was closed its lock file has no further use.
+void forget_lock_file(LONG id) {
+    Engine e = current_engine();
+    if (e.known && e.src.engine == db::Engine::sqlite) unlink(lock_file(e.src, id).c_str());
+}
+
+// ---- helpers ------------------------------------------------------------------------
+
+template <class R>
+bool check_open() {
+    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), db::thread_table<R>(), &db::use_counter<R>()) == 0;
+}
+
+std::string module_name() { return text::cut(rt::APPLICATIONID.get(), 40); }
+
+LONG now() { return time::TIMESTAMP(); }
+
+bool is_deadlock() { return db::FILEERRORCODE() == db::kDeadlock; }
+
+struct Start {
+    LONG window = 0;
+    std::string module, computer;
+    OpeKartyRec card;
+    bool multi = false;
+    LONG centre = 0;
+    std::string other_computer;
+    std::string last_stale_ident;
+    bool stale_closed = false;
+    std::vector<std::pair<std::string, std::string>> deferred_7007;  // shown after the lock
+    LONG new_id = 0;
+};
+
+std::string file_error_text() {
+    std::string t = db::FERROR();
+    std::string f = db::FILEERROR();
+    if (!f.empty()) t += (t.empty() ? "" : " ") + f;
+    return t;
+}
+
+// Closes a stale row through a view positioned on it; false when the write failed.
+bool close_stale(db::View<SesjeRec>& v, db::Table<SesjeRec>& t) {
+    end_sso_session_if_open();
+    const LONG id = t.rec.SES_SesjaID;
+    t.rec.SES_Aktywna = 2;
+    t.rec.SES_Stop = now();
+    if (!v.put()) return false;
+    forget_lock_file(id);
+    return true;
+}
+
+// The insert step: the row with id MAX + 1, its lock taken first. `in_lock`: the update
+// lock is held, so no question may be asked (no other start can insert meanwhile, so a
+// failure there is not a clash to retry).
+bool insert_row(Start& s, bool in_lock) {
+    auto& t = db::thread_table<SesjeRec>();
+    ProgramVersion v = POBIERZWERSJEPROGRAMU();
+    SHORT file_spid = 0, ado_spid = 0;
+    POBIERZSPID(file_spid, ado_spid);
+    SesjeRec row;
+    row.SES_Aktywna = 0;
+    row.SES_Modul = s.module;
+    row.SES_OpeIdent = text::cut(text::clip(s.card.Ope_Ident), 8);
+    row.SES_Komputer = s.computer;
+    row.SES_Okno = s.window;
+    row.SES_Start = now();
+    row.SES_Wersja = text::cut(std::string(text::clip(v.major)) + "." + v.minor, 20);
+    row.SES_SpidPliku = file_spid;
+    row.SES_SpidADO = ado_spid;
+    row.SES_Jezyk = "PL";
+    row.SES_CentrumId = s.centre;
+
+    int tries = 0;
+    for (;;) {
+        std::int32_t max_id = 0;
+        if (db::GETSQL_LONG("SELECT MAX(SES_SesjaID) FROM YEB.Sesje", max_id) == 0) return false;
+        const LONG id = max_id + 1;
+        bool added = false;
+        if (take_own_lock(id)) {
+            t.restore_buffer(row);
+            t.rec.SES_SesjaID = id;
+            added = t.add();
+            if (added) {
+                s.new_id = id;
+                return true;
+            }
+            release_own_lock();
+        }
+        ++tries;
+        if (!added && is_deadlock()) tries = 3;
+        if (tries >= 3) {
+            if (in_lock) return false;
+            if (msg::STANDARDWARNING(25) == msg::RETRY) {
+                tries = 0;
+                continue;
+            }
+            return false;
+        }
+    }
+}
+
+void insert_failed() {
+    auto& tm = db::transactions();
+    if (tm.active()) tm.rollback();
+    msg::OGE().THROW(7028);
+}
+
+// Every active row of a filter, closed as stale, each followed by 7021.
+void sweep(const Start& s, const std::string& filter, std::vector<db::Value> params,
+           bool only_dead) {
+    auto& t = db::thread_table<SesjeRec>();
+    db::View<SesjeRec> v(t, 0);
+    if (!v.set_filter(filter, std::move(params)) || !v.open()) {
+        msg::STANDARDWARNING(36, "YEB.Sesje");
+        return;
+    }
+    std::vector<std::string> closed;
+    while (v.next()) {
+        if (t.rec.SES_SesjaID == s.new_id) continue;
+        if (only_dead && session_alive(t.rec.SES_SesjaID) != 0) continue;
+        std::string ident = t.rec.SES_OpeIdent;
+        if (!close_stale(v, t)) {
+            msg::YEBERR(7007, "SesView", file_error_text());
+            continue;
+        }
+        closed.push_back(std::move(ident));
+    }
+    v.close();
+    for (const auto& ident : closed) msg::YEBERR(7021, s.module, ident);
+}
+
+void operator_sweep(const Start& s, const std::string& computer) {
+    sweep(s,
+          "SES_Aktywna = 0 AND SES_Modul = ? AND SES_Komputer = ? AND SES_OpeIdent = ?",
+          {s.module, computer, std::string(text::clip(s.card.Ope_Ident))}, false);
+}
+
+void start_loaders_if_configured() {
+    std::string v = config::Pobierz_Zmienna_Konfig(
+        std::string(), -143, 0, "1",
+        "Czy ładować ustawienia globalne przy pierwszym użyciu czy już podczas startu modułu");
+    if (std::atol(v.c_str()) != 0) start_global_queue_loaders();
+}
+
+void close_row() {
+    LONG id = Group::read([](const Group& g) { return g.SesjaId; });
+    if (id != 0) {
+        auto v = db::query_value("SELECT SES_Aktywna FROM YEB.Sesje WHERE SES_SesjaID = ?", {id});
+        if (v && db::value_integer(*v) != 0) {
+            Group::update([](Group& g) { g.SesjaId = 0; });
+            release_own_lock();
+            id = 0;
+        }
+    }
+    if (id == 0) return;
+    end_sso_session_if_open();
+    if (db::EXECSQL("UPDATE YEB.Sesje SET SES_Stop = ?, SES_Aktywna = 1 WHERE SES_SesjaID = ?",
+                    {now(), id}) != 0) {
+        msg::YEBERR(1012, "Sesje", "Błąd: " + db::FERROR() + " " + db::FILEERROR());
+        return;
+    }
+    Group::update([](Group& g) { g.SesjaId = 0; });
+    release_own_lock();
+}
+
+}  // namespace
+
+void set_sso_session_end(std::function<void()> end) {
+    std::lock_guard l(g_sso_mu);
+    g_sso_end = std::move(end);
+}
+
+void end_sso_session_if_open() {
+    bool open = Group::read([](const Group& g) { return !g.SSOParametrySesji.empty(); });
+    if (!open) return;
+    std::function<void()> end;
+    {
+        std::lock_guard l(g_sso_mu);
+        end = g_sso_end;
+    }
+    if (end) end();
+    else msg::system_log().DOPISZ("Sesja logowania jednokrotnego nie została zakończona: brak klienta", 1);
+}
+
+void USTAWFLAGESS(LONG flag) { g_silenced = flag; }
+LONG silencing_flag() { return g_silenced.load(); }
+
+LONG session_alive(LONG id) {
+    {
+        auto& o = own();
+        std::lock_guard l(o.mu);
+        if (o.id != 0 && o.id == id) return 1;
+    }
+    Engine e = current_engine();
+    if (!e.known) return -1;
+    if (e.src.engine == db::Engine::sqlite) {
+        int fd = open(lock_file(e.src, id).c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return errno == ENOENT ? 0 : -1;
+        int rc = flock(fd, LOCK_EX | LOCK_NB);
+        int err = errno;
+        close(fd);
+        if (rc == 0) return 0;
+        return err == EWOULDBLOCK ? 1 : -1;
+    }
+    db::Lease l;
+    if (!l) return -1;
+    db::Statement* st =
+        l->prepare("SELECT CASE WHEN pg_try_advisory_lock(CAST(? AS bigint)) THEN 1 ELSE 0 END");
+    db::Param p[] = {lock_key(id)};
+    if (st == nullptr || !st->execute(p) || !st->next_row()) {
+        if (st) st->reset();
+        return -1;
+    }
+    const bool got = st->get_int(0) == 1;
+    st->reset();
+    if (!got) return 1;
+    db::Statement* un = l->prepare("SELECT pg_advisory_unlock(CAST(? AS bigint))");
+    if (un != nullptr && un->execute(p)) un->reset();
+    return 0;
+}
+
+LONG INICJUJSESJE(LONG window) {
+    frame::ProcedureFrame f("InicjujSesje");
+    if (!f) return kSesjaBladZalozenia;
+    if (!check_open<OpeKartyRec>() || !check_open<SesjeRec>()) return kSesjaBladZalozenia;
+
+    Start s;
+    s.window = window;
+    s.module = module_name();
+    s.computer = ext::POBIERZNAZWEKOMPUTERA();
+    const Group g = Group::get();
+    s.multi = g.WielokrotneLogowanie != 0;
+    s.centre = g.CentrumId;
+
+    auto& cards = db::thread_table<OpeKartyRec>();
+    cards.clear();
+    cards.rec.Ope_GIDNumer = g.OperatorGID.GIDNumer;
+    if (!cards.get(0)) {
+        msg::YEBERR(2861, "Inicjalizacja sesji: Błąd pobrania operatora");
+        cards.clear();
+    }
+    s.card = cards.rec;
+    const std::string ident(text::clip(s.card.Ope_Ident));
+
+    auto& tm = db::transactions();
+    if (!tm.start("InicjujSesje")) {
+        msg::STANDARDWARNING(34, "Sesje");
+        return kSesjaBladZalozenia;
+    }
+    // The update lock: serialises the session starts of every workstation until the commit.
+    {
+        db::Lease l;
+        const std::string lock = l ? l->dialect().lock_table("YEB.Sesje") : std::string();
+        std::int32_t max_id = 0;
+        bool ok = l && (lock.empty() || db::EXECSQL(lock) == 0) &&
+                  db::EXECSQL_LONG("SELECT MAX(SES_SesjaID) FROM YEB.Sesje", max_id) == 0;
+        if (!ok) {
+            tm.rollback();
+            if (msg::OGE().pending()) msg::OGE().THROW();
+            else msg::STANDARDWARNING(35, "Sesje");
+            rt::notify(1, 280);
+            return kSesjaBladZalozenia;
+        }
+    }
+
+    LONG state = 0;
+    auto& t = db::thread_table<SesjeRec>();
+    {
+        db::View<SesjeRec> v(t, 0);
+        bool ok = v.set_filter("SES_Aktywna = 0 AND SES_Modul = ? AND SES_OpeIdent = ?",
+                               {s.module, ident}) &&
+                  v.open();
+        while (ok && v.next()) {
+            if (!text::equal_clipped(t.rec.SES_Komputer, s.computer)) {
+                if (s.multi) continue;
+                s.other_computer = t.rec.SES_Komputer;
+                state = s.card.Ope_PracaTerminalowa != 0 ? kSesjaTerminal : kSesjaInnyKomputer;
+                break;
+            }
+            const LONG alive = session_alive(t.rec.SES_SesjaID);
+            if (alive == 1) {
+                state = kSesjaOknoIstnieje;
+                break;
+            }
+            if (alive < 0) {
+                state = 4;
+                continue;
+            }
+            std::string stale_ident = t.rec.SES_OpeIdent;
+            if (!close_stale(v, t)) {
+                s.deferred_7007.emplace_back("Sesje", file_error_text());
+                break;
+            }
+            s.last_stale_ident = std::move(stale_ident);
+            s.stale_closed = true;
+            state = 1;
+        }
+        v.close();
+    }
+    if ((state == 0 || state == 1) && s.deferred_7007.empty()) {
+        if (!insert_row(s, true)) {
+            insert_failed();
+            return kSesjaBladZalozenia;
+        }
+    }
+    if (!tm.commit()) {
+        if (tm.active()) tm.rollback();
+        if (s.new_id != 0) release_own_lock();
+        s.new_id = 0;
+        msg::OGE().THROW(7028);
+        return kSesjaBladZalozenia;
+    }
+    for (const auto& [a1, a2] : s.deferred_7007) msg::YEBERR(7007, a1, a2);
+    if (!s.deferred_7007.empty() && s.new_id == 0 && (state == 0 || state == 1)) {
+        msg::OGE().THROW(7028);
+        return kSesjaBladZalozenia;
+    }
+
+    const bool silenced = g_silenced.load() != 0;
+    if (s.stale_closed && !silenced) msg::YEBERR(7021, s.module, s.last_stale_ident);
+    switch (state) {
+        case 1: state = 0; break;
+        case kSesjaOknoIstnieje: msg::YEBERR(7020, s.module); break;
+        case kSesjaInnyKomputer: msg::YEBERR(7022, s.module, s.other_computer); break;
+        case 4: {
+            const LONG answer = silenced ? msg::CANCEL : msg::YEBERR(7024, s.module);
+            if (answer == msg::CANCEL) return kSesjaBladZalozenia;  // no row: the module may not go on
+            if (answer == msg::YES) operator_sweep(s, s.computer);
+            if (!insert_row(s, false)) {
+                insert_failed();
+                return kSesjaBladZalozenia;
+            }
+            state = 0;
+            break;
+        }
+        case kSesjaTerminal: {
+            if (silenced) return kSesjaTerminal;
+            if (msg::YEBERR(7027, s.module) != msg::YES) return kSesjaTerminal;
+            operator_sweep(s, s.other_computer);
+            if (!insert_row(s, false)) {
+                insert_failed();
+                return kSesjaBladZalozenia;
+            }
+            state = 0;
+            break;
+        }
+        default: break;
+    }
+
+    // Rows of this module on this computer whose process is gone, whatever their operator.
+    sweep(s, "SES_Aktywna = 0 AND SES_Modul = ? AND SES_Komputer = ?", {s.module, s.computer},
+          true);
+
+    if (s.new_id != 0) {
+        Group::update([&](Group& gr) { gr.SesjaId = s.new_id; });
+        start_loaders_if_configured();
+    }
+    return state;
+}
+
+LONG SesjaAktywna(LONG id, std::string* op, std::size_t op_size, std::string* computer,
+                  std::size_t computer_size) {
+    frame::ProcedureFrame f("SesjaAktywna");
+    if (!f) return -1;
+    auto& t = db::thread_table<SesjeRec>();
+    if (!check_open<SesjeRec>()) return -1;
+    t.clear();
+    t.rec.SES_SesjaID = id;
+    const bool found = t.get(0);
+    if (!found && db::ERRORCODE() != db::kErrNotFound && db::ERRORCODE() != db::kErrNoRecord)
+        return -1;
+    if (!found || t.rec.SES_Aktywna != 0) {
+        if (op) op->clear();
+        if (computer) computer->clear();
+        return 0;
+    }
+    if (op) *op = text::cut(t.rec.SES_OpeIdent, op_size);
+    if (computer) *computer = text::cut(t.rec.SES_Komputer, computer_size);
+    return 1;
+}
+
+LONG SESJAAKTYWNA(LONG id, CString* op, CString* computer) {
+    return SesjaAktywna(id, op, 8, computer, 40);
+}
+
+void SPRAWDZSESJE() {
+    if (db::transactions().active()) return;
+    const LONG id = Group::read([](const Group& g) { return g.SesjaId; });
+    std::optional<db::Value> v;
+    {
+        db::Lease l;
+        if (!l || l->in_transaction()) return;
+        v = db::query_value(
+            "SELECT COALESCE((SELECT SES_Aktywna FROM YEB.Sesje WHERE SES_SesjaID = ?), 2)", {id});
+    }
+    if (!v) return;  // the database did not answer: the next poll asks again
+    if (db::value_integer(*v) == 0) return;
+    msg::OGE().THROW(30218);
+    ZAMKNIECIE_SYSTEMU();
+    Group::update([](Group& g) { g.SesjaId = 0; });
+    rt::notify(1, 280);
+}
+
+void ZamknijSesje() {
+    frame::ProcedureFrame f("ZamknijSesje");
+    if (!f) return;
+    if (!check_open<SesjeRec>()) return;
+    close_row();
+    // The row goes through the same physical connection: it is closed first.
+    ZamknijPolaczenieWatku();
+}
+
+}  // namespace yeb::startup
+
+YEB_EXPORT("YEB_PROC", "INICJUJSESJE@FL", yeb::startup::INICJUJSESJE)
+YEB_EXPORT("YEB_PROC", "SESJAAKTYWNA@FLPSCPSC", yeb::startup::SESJAAKTYWNA)
+YEB_EXPORT("YEB_PROC", "SPRAWDZSESJE@F", yeb::startup::SPRAWDZSESJE)
+YEB_EXPORT("YEB_PROC", "USTAWFLAGESS@FL", yeb::startup::USTAWFLAGESS)

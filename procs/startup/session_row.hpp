@@ -1,0 +1,53 @@
+// The module's row of `Sesje`: opened at the session start, asked whether alive, polled by
+// the host, closed at the system close.
+//
+// A session that died without closing its row is told by a lock that dies with its
+// process: PostgreSQL an advisory lock on the session id held by a connection of the
+// session's own, SQLite an exclusive lock on a file beside the database
+// (<database>-ses<id>.lock). The lock is taken before the row is inserted and let go
+// after the row is closed, so an open row whose lock can be taken is stale. SES_Okno still
+// records the window handle given.
+//
+// Expects: the thread's connection, the configuration group with the operator and the
+// centre, the message catalogue. Questions are never asked while the update lock on
+// `Sesje` is held.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/exports/types.hpp"
+
+namespace yeb::startup {
+
+// Session start states (also results of INICJUJSESJE).
+inline constexpr LONG kSesjaOk = 0;
+inline constexpr LONG kSesjaOknoIstnieje = 2;   // a live session of this module and operator here
+inline constexpr LONG kSesjaInnyKomputer = 3;   // active on another computer
+inline constexpr LONG kSesjaTerminal = 5;       // as 3 with terminal work, old session kept
+inline constexpr LONG kSesjaBladZalozenia = 61; // no row could be written
+
+// Opens this module's row; 0, 2, 3, 5, or 61 for every way that leaves no row.
+LONG INICJUJSESJE(LONG window);
+// 1 open (texts filled, cut to 8 and 40 characters), 0 no such row or closed (texts
+// emptied), -1 the answer could not be had (callers treat it as alive).
+LONG SESJAAKTYWNA(LONG id, CString* op, CString* computer);
+LONG SesjaAktywna(LONG id, std::string* op, std::size_t op_size, std::string* computer,
+                  std::size_t computer_size);
+// The host's poll: a closed or missing row shuts the module down (forced log-out); a
+// failed query leaves the module running.
+void SPRAWDZSESJE();
+void USTAWFLAGESS(LONG flag);
+LONG silencing_flag();
+// Closes the thread's connection by the close rule and this module's row (state 1).
+void ZamknijSesje();
+
+// Whether a session's process still lives: 1 alive, 0 gone, -1 cannot tell.
+LONG session_alive(LONG id);
+
+// Ends the single-sign-on session of this process; installed by the single-sign-on
+// client. Without one, an open cloud session is only written to the system log.
+void set_sso_session_end(std::function<void()> end);
+void end_sso_session_if_open();
+
+}  // namespace yeb::startup

@@ -1,0 +1,308 @@
+// The session row, the global queues and the system close, in process, on both engines.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <thread>
+
+#include "platform/db/session.hpp"
+#include "platform/db/sql.hpp"
+#include "platform/ext/dimensions.hpp"
+#include "platform/ext/global_queues.hpp"
+#include "platform/ext/tools.hpp"
+#include "platform/frame/frame.hpp"
+#include "platform/rt/thread.hpp"
+#include "platform/time/time.hpp"
+#include "procs/startup/database_checks.hpp"
+#include "procs/startup/global_queues.hpp"
+#include "procs/startup/session_row.hpp"
+#include "procs/startup/system_close.hpp"
+#include "procs/startup/tests/main_fixture.hpp"
+#include "shared/configuration_group.hpp"
+
+namespace yeb::test {
+namespace {
+
+using Group = shared::Grupa_konfiguracji;
+namespace st = yeb::startup;
+
+std::string version() {
+    auto v = st::POBIERZWERSJEPROGRAMU();
+    return v.major + "." + v.minor;
+}
+
+LONG session_id() {
+    return Group::read([](const Group& g) { return g.SesjaId; });
+}
+
+std::int64_t row_value(MainRoad& t, const std::string& column, LONG id) {
+    return t.outside_value("SELECT " + column + " FROM YEB.Sesje WHERE SES_SesjaID = " + std::to_string(id));
+}
+
+class SessionRow : public MainRoad {
+protected:
+    void SetUp() override {
+        MainRoad::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_EQ(start(), 0) << ::testing::PrintToString(shown_numbers());
+        // The loaders take nothing from the database here; -143 off keeps them out of the way.
+        outside("INSERT INTO YEB.Konfig (Kon_Numer, Kon_Lp, Kon_System, Kon_Status, Kon_Wartosc, Kon_Opis) "
+                "VALUES (-143, 0, 0, 0, '0', '')");
+        presenter_->clear();
+    }
+    std::string here() const { return ext::POBIERZNAZWEKOMPUTERA(); }
+};
+
+TEST_P(SessionRow, MainRoadWritesPollsAndClosesTheRow) {
+    const LONG old = add_foreign_row("JAN", "INNY", false);  // someone else's row: MAX + 1 follows it
+    ASSERT_EQ(st::INICJUJSESJE(77), 0);
+    const LONG id = session_id();
+    EXPECT_EQ(id, old + 1);
+    EXPECT_EQ(row_value(*this, "SES_Aktywna", id), 0);
+    EXPECT_EQ(row_value(*this, "SES_Okno", id), 77);
+    EXPECT_EQ(row_value(*this, "SES_CentrumId", id), 1);
+    EXPECT_EQ(row_value(*this, "SES_Stop", id), 0);
+    EXPECT_GT(row_value(*this, "SES_Start", id), 0);
+    EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.Sesje WHERE SES_OpeIdent = 'ADMIN' AND SES_Modul = 'yebtest' "
+                            "AND SES_Jezyk = 'PL' AND SES_Wersja = '" + version() + "' AND SES_Komputer = '" + here() + "'"),
+              1);
+    EXPECT_EQ(st::session_alive(id), 1);
+
+    st::SPRAWDZSESJE();
+    EXPECT_EQ(session_id(), id);
+    st::ZAMKNIECIE_SYSTEMU();
+    EXPECT_EQ(row_value(*this, "SES_Aktywna", id), 1);
+    EXPECT_GT(row_value(*this, "SES_Stop", id), 0);
+    EXPECT_EQ(session_id(), 0);
+    EXPECT_EQ(st::session_alive(id), 0);  // the lock went with the close
+    EXPECT_EQ(outside_value("SELECT CAST(Kon_Wartosc AS INTEGER) FROM YEB.Konfig WHERE Kon_Numer = -105"),
+              time::TODAY());
+    EXPECT_TRUE(shown_numbers().empty()) << ::testing::PrintToString(shown_numbers());
+}
+
+struct Case {
+    const char* name;
+    const char* op;       // operator of the existing row
+    bool other_computer;  // the row is on another computer
+    bool alive;           // its process lives
+    bool multi;           // WielokrotneLogowanie
+    bool silenced;
+    LONG answer;          // to the question, 0 = default
+    bool login_ewa;       // the operator starting is EWA (terminal work)
+    LONG result;
+    bool new_row;
+    LONG old_state;       // SES_Aktywna of the existing row afterwards
+    std::vector<std::string> messages;
+};
+
+TEST_P(SessionRow, OtherSessionsOfTheOperator) {
+    const Case cases[] = {
+        {"stale here", "ADMIN", false, false, false, false, 0, false, 0, true, 2, {"7021"}},
+        {"stale here, silenced", "ADMIN", false, false, false, true, 0, false, 0, true, 2, {}},
+        {"alive here", "ADMIN", false, true, false, false, 0, false, 2, false, 0, {"7020"}},
+        {"other computer", "ADMIN", true, true, false, false, 0, false, 3, false, 0, {"7022"}},
+        {"other computer, many log-ins", "ADMIN", true, true, true, false, 0, false, 0, true, 0, {}},
+        {"terminal, break the old", "EWA", true, true, false, false, msg::YES, true, 0, true, 2, {"7027", "7021"}},
+        {"terminal, keep the old", "EWA", true, true, false, false, msg::NO, true, 5, false, 0, {"7027"}},
+        {"terminal, silenced", "EWA", true, true, false, true, 0, true, 5, false, 0, {}},
+        {"another operator's stale row here", "JAN", false, false, false, false, 0, false, 0, true, 2, {"7021"}},
+        {"another operator alive here", "JAN", false, true, false, false, 0, false, 0, true, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outside("UPDATE YEB.Sesje SET SES_Aktywna = 1");
+        Group::update([&](Group& g) {
+            g.SesjaId = 0;
+            g.WielokrotneLogowanie = c.multi ? 1 : 0;
+            g.OperatorGID.GIDNumer = c.login_ewa ? 3 : 1;
+        });
+        const LONG old = add_foreign_row(c.op, c.other_computer ? "INNY" : here(), c.alive);
+        presenter_->clear();
+        if (c.answer != 0) presenter_->answer(7027, c.answer);
+        st::USTAWFLAGESS(c.silenced ? 1 : 0);
+        EXPECT_EQ(st::INICJUJSESJE(5), c.result);
+        st::USTAWFLAGESS(0);
+        EXPECT_EQ(session_id() != 0, c.new_row);
+        EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.Sesje WHERE SES_Aktywna = 0 AND SES_SesjaID > " +
+                                std::to_string(old)),
+                  c.new_row ? 1 : 0);
+        EXPECT_EQ(row_value(*this, "SES_Aktywna", old), c.old_state);
+        if (c.old_state == 2) {
+            EXPECT_GT(row_value(*this, "SES_Stop", old), 0);
+        }
+        EXPECT_EQ(shown_numbers(), c.messages);
+    }
+}
+
+// A session whose lock cannot be asked: the question of active sessions on this computer.
+TEST_P(SessionRow, UnknownSessionsAskWhatToDo) {
+    if (GetParam() != db::Engine::sqlite) GTEST_SKIP() << "a lock that cannot be asked is a file case";
+    struct Q {
+        LONG answer;
+        LONG result;
+        bool new_row;
+        LONG old_state;
+    } qs[] = {{msg::YES, 0, true, 2}, {msg::NO, 0, true, 0}, {msg::CANCEL, 61, false, 0}};
+    for (const auto& q : qs) {
+        SCOPED_TRACE(q.answer);
+        outside("UPDATE YEB.Sesje SET SES_Aktywna = 1");
+        Group::update([](Group& g) { g.SesjaId = 0; });
+        const LONG old = add_foreign_row("ADMIN", here(), false);
+        std::filesystem::create_directory(path_ + "-ses" + std::to_string(old) + ".lock");
+        presenter_->clear();
+        presenter_->answer(7024, q.answer);
+        EXPECT_EQ(st::INICJUJSESJE(0), q.result);
+        EXPECT_EQ(session_id() != 0, q.new_row);
+        EXPECT_EQ(row_value(*this, "SES_Aktywna", old), q.old_state);
+        ASSERT_FALSE(shown_numbers().empty());
+        EXPECT_EQ(shown_numbers().front(), "7024");
+    }
+}
+
+TEST_P(SessionRow, SessionActiveContract) {
+    ASSERT_EQ(st::INICJUJSESJE(0), 0);
+    const LONG id = session_id();
+    std::string op = "x", comp = "y";
+    EXPECT_EQ(st::SesjaAktywna(0, &op, 9, &comp, 41), 0);
+    EXPECT_EQ(op, "");
+    EXPECT_EQ(comp, "");
+    EXPECT_EQ(st::SesjaAktywna(id, &op, 3, &comp, 41), 1);
+    EXPECT_EQ(op, "ADM");
+    EXPECT_EQ(comp, here());
+    frame::refuse("SesjaAktywna", true);
+    EXPECT_EQ(st::SesjaAktywna(id, &op, 9, &comp, 41), -1);  // callers take it as alive
+    frame::refuse("SesjaAktywna", false);
+    outside("UPDATE YEB.Sesje SET SES_Aktywna = 1");
+    EXPECT_EQ(st::SesjaAktywna(id, &op, 9, &comp, 41), 0);
+    EXPECT_EQ(op, "");
+}
+
+TEST_P(SessionRow, RefusedStartWritesNoRowAndSaysSo) {
+    frame::refuse("InicjujSesje", true);
+    EXPECT_EQ(st::INICJUJSESJE(0), st::kSesjaBladZalozenia);
+    frame::refuse("InicjujSesje", false);
+    EXPECT_EQ(session_id(), 0);
+    EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.Sesje"), 0);
+}
+
+TEST_P(SessionRow, PollShutsDownOnlyForAClosedRow) {
+    ASSERT_EQ(st::INICJUJSESJE(0), 0);
+    const LONG id = session_id();
+    // Inside a transaction nothing is asked.
+    ASSERT_TRUE(db::transactions().start("t"));
+    outside_value("SELECT 1");
+    st::SPRAWDZSESJE();
+    db::transactions().rollback();
+    EXPECT_EQ(session_id(), id);
+    // A query that fails leaves the module running.
+    outside("ALTER TABLE YEB.Sesje RENAME TO SesjeX");
+    st::SPRAWDZSESJE();
+    EXPECT_EQ(session_id(), id);
+    outside("ALTER TABLE YEB.SesjeX RENAME TO Sesje");
+    db::disconnect_thread();  // statements prepared on the renamed table go
+    // Closed elsewhere: message 30218, shut-down, forced log-out; the row stays as written.
+    while (rt::take_event()) {
+    }
+    outside("UPDATE YEB.Sesje SET SES_Aktywna = 2, SES_Stop = 12345 WHERE SES_SesjaID = " + std::to_string(id));
+    st::SPRAWDZSESJE();
+    EXPECT_EQ(session_id(), 0);
+    EXPECT_EQ(row_value(*this, "SES_Stop", id), 12345);
+    EXPECT_EQ(row_value(*this, "SES_Aktywna", id), 2);
+    EXPECT_EQ(shown_numbers(), std::vector<std::string>{"30218"});
+    auto ev = rt::take_event();
+    ASSERT_TRUE(ev);
+    EXPECT_EQ(ev->code, 280);
+    // With no session at all the poll forces the log-out too.
+    ASSERT_TRUE(db::open_main(source_));
+    presenter_->clear();
+    st::SPRAWDZSESJE();
+    EXPECT_EQ(shown_numbers(), std::vector<std::string>{"30218"});
+}
+
+TEST_P(SessionRow, CloseWaitsForARunningLoaderAndFreesEverything) {
+    outside("UPDATE YEB.Konfig SET Kon_Wartosc = '1' WHERE Kon_Numer = -143");
+    ext::GlobalQueue* cars = ext::global_queue("OG_SPR_QMARKISAMOCHODOW");
+    ext::GlobalQueue* defs = ext::global_queue("OG_ADM_QDEFINICJEDOKUMENTOW");
+    ASSERT_TRUE(cars && defs);
+    std::mutex mu;
+    std::condition_variable cv;
+    bool entered = false, release = false;
+    cars->set_loader([&](std::vector<std::string>& rows) {
+        std::unique_lock l(mu);
+        entered = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return release; });
+        rows = {"Fiat", "Skoda"};
+    });
+    defs->set_loader([](std::vector<std::string>& rows) { rows = {"FS"}; });
+    const int loads = cars->loads(), frees = cars->frees();
+    ASSERT_EQ(st::INICJUJSESJE(0), 0);
+    {
+        std::unique_lock l(mu);
+        cv.wait(l, [&] { return entered; });
+    }
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        st::ZAMKNIECIE_SYSTEMU();
+        closed = true;
+    });
+    EXPECT_FALSE(closed.load());  // the dictionary load still holds its section
+    {
+        std::lock_guard l(mu);
+        release = true;
+    }
+    cv.notify_all();
+    closer.join();
+    EXPECT_EQ(cars->loads(), loads + 1);
+    EXPECT_GT(cars->frees(), frees);
+    EXPECT_FALSE(cars->loaded());
+    EXPECT_EQ(cars->size(), 0u);
+    EXPECT_FALSE(defs->loaded());
+    cars->set_loader(nullptr);
+    defs->set_loader(nullptr);
+}
+
+TEST_P(SessionRow, NoLoadersWhenSwitchedOffAndTheCloseStillFrees) {
+    ext::GlobalQueue* colours = ext::global_queue("OQZKOLORY");
+    const int loads = colours->loads(), frees = colours->frees();
+    ASSERT_EQ(st::INICJUJSESJE(0), 0);
+    st::ZAMKNIECIE_SYSTEMU();
+    EXPECT_EQ(colours->loads(), loads);
+    EXPECT_EQ(colours->frees(), frees + 1);
+}
+
+TEST_P(SessionRow, MissingDimensionsLibrary) {
+    ext::set_dimensions_library_path(tmp_ + "/no/such/libyeb_cks.so");
+    st::URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW();
+    ext::set_dimensions_library_path({});
+    auto shown = presenter_->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].number, 1020u);
+    EXPECT_EQ(shown[0].args[0], "126");
+    EXPECT_EQ(shown[0].args[1], "WCZYTAJDOZWOLONE@F");
+    EXPECT_EQ(shown[0].args[2], "yeb_cks.dll");
+    presenter_->clear();
+    st::URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW();  // the installed one
+    EXPECT_TRUE(presenter_->shown().empty());
+}
+
+TEST_P(SessionRow, CloseTwiceWritesOnce) {
+    ASSERT_EQ(st::INICJUJSESJE(0), 0);
+    const LONG id = session_id();
+    st::ZAMKNIECIE_SYSTEMU();
+    const auto stop = row_value(*this, "SES_Stop", id);
+    outside("UPDATE YEB.Sesje SET SES_Stop = 1 WHERE SES_SesjaID = " + std::to_string(id));
+    st::ZAMKNIECIE_SYSTEMU();
+    EXPECT_GT(stop, 0);
+    EXPECT_EQ(row_value(*this, "SES_Stop", id), 1);
+    EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.Konfig WHERE Kon_Numer = -105"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SessionRow, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
+                         [](const auto& i) { return i.param == db::Engine::sqlite ? "sqlite" : "postgres"; });
+
+}  // namespace
+}  // namespace yeb::test
