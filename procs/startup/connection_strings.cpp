@@ -203,12 +203,15 @@ void SETCONNECTIONSTR(std::optional<std::string> login_arg, std::optional<std::s
     finish_ado(cut_to(work.text, kAdoWidth, work.whole), thread);
     login::wipe(work.text);
 
-    // The thread's tables work on a connection from the new owner text from now on; with
-    // no usable text the thread keeps none from the old ones.
+    // The thread works on a connection from the new texts from now on (its own connection
+    // made again from the main ADO string, else the tables' from the owner text); with no
+    // usable text the thread keeps none from the old ones.
     const bool main = is_main_thread();
-    if (!open_file_driver_connection(main)) {
+    bool ok = has_own_connection() ? reopen_thread_connection() == 0 : open_file_driver_connection(main);
+    if (!ok) {
         if (main) db::close_main();
         else db::close_thread();
+        forget_thread_connection();
     }
 }
 

@@ -78,10 +78,31 @@ bool set_application_role(std::string* why) {
     return true;
 }
 
+bool has_own_connection() {
+    auto& st = ado();
+    if (!st.own) return false;
+    // The main thread's may have been closed under it (a failed rebuild of the texts).
+    return !is_main_thread() || (g_main_inst.load() != 0 && db::is_main_thread());
+}
+
+BYTE reopen_thread_connection() {
+    auto& st = ado();
+    st.own = false;
+    if (is_main_thread()) g_main_inst = 0;
+    return CREATEOGLOBALADOCONNECTION();
+}
+
+void forget_thread_connection() {
+    auto& st = ado();
+    st.own = false;
+    login::wipe(st.text.text);
+    if (is_main_thread()) g_main_inst = 0;
+}
+
 BYTE CREATEOGLOBALADOCONNECTION() {
     auto& st = ado();
     const bool main = is_main_thread();
-    if (st.own && (!main || g_main_inst.load() != 0)) return 0;
+    if (has_own_connection()) return 0;
 
     // The main string without an application name of its own, then this thread's.
     ConnectionText global = GlobalADOConnectString();

@@ -27,6 +27,13 @@ void POBIERZSPID(SHORT& fileSpid, SHORT& adoSpid);
 // The close rule of a session's end: a worker leaves the main thread's connection alone.
 void ZamknijPolaczenieWatku();
 
+// True while the calling thread has the connection CREATEOGLOBALADOCONNECTION made.
+bool has_own_connection();
+// Makes it again from the current main ADO string (the texts were rebuilt): 0 done.
+BYTE reopen_thread_connection();
+// The thread's connection was closed elsewhere: a later CREATEOGLOBALADOCONNECTION makes one.
+void forget_thread_connection();
+
 // The connection string the calling thread's connection was opened with.
 ConnectionText GlobalADOConnectStringThr();
 // Non-zero while the main thread's connection exists.

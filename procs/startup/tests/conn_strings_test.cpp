@@ -237,6 +237,14 @@ TEST_P(ConnStrings, StoredLoginsAreReadDecryptedAndCut) {
     o.PODAJDANEADO(l, p);
     EXPECT_EQ(l + "|" + p, "|");
 
+    // Two rows of one type: the pair of the row read last, login and password together.
+    admin()->exec("DELETE FROM YEB.Loginy");
+    add_login(1, "first", aes.SZYFRUJ("first-pw"));
+    add_login(1, "second", aes.SZYFRUJ("second-pw"));
+    ASSERT_EQ(o.POBIERZDANEZBAZY(), 1);
+    o.PODAJDANEPODSTAWOWE(l, p);
+    EXPECT_TRUE((l == "first" && p == "first-pw") || (l == "second" && p == "second-pw")) << l;
+
     // An unusable main string: message 1219 with the step, the pairs empty.
     yeb::shared::Grupa_konfiguracji::update([](auto& g) { g.PolaczenieBazy.Zrodlo = "NET:x,sqlite,NT=1"; });
     st::set_global_ado_connect_string({P + "SERVER=sqlite;DATABASE=/nonexistent/x.yeb;", true});

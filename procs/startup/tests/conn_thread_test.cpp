@@ -69,6 +69,37 @@ TEST_P(ConnThread, TheMainConnectionIsMadeOnceAndNamesTheThread) {
     EXPECT_TRUE(shown().empty());
 }
 
+// Rebuilt texts make the thread's connection again, as CREATEOGLOBALADOCONNECTION makes it;
+// texts that give no connection leave the thread without one.
+TEST_P(ConnThread, RebuiltTextsMakeTheThreadConnectionAgain) {
+    ASSERT_EQ(st::CREATEOGLOBALADOCONNECTION(), 0);
+    const auto before = connection_id();
+    yeb::shared::Grupa_konfiguracji::update([](auto& g) { g.SesjaId = 42; });
+    st::SETCONNECTIONSTR(login_, "other");
+    const auto after = connection_id();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(st::CREATEOGLOBALADOCONNECTION(), 0);
+    EXPECT_EQ(connection_id(), after);
+    EXPECT_NE(st::GlobalADOConnectStringThr().text.find(":42::0"), std::string::npos);
+    if (pg()) {
+        std::string name;
+        EXPECT_EQ(db::EXECSQL_STRING("SELECT current_setting('application_name')", name), 0);
+        EXPECT_EQ(name.rfind("Velmora ERP QZ:", 0), 0u);
+    }
+    EXPECT_TRUE(shown().empty());
+
+    set_zrodlo("NET:,nowhere,NT=1");
+    st::SETCONNECTIONSTR(std::nullopt, std::nullopt);
+    EXPECT_EQ(db::thread_connection(), nullptr);
+    EXPECT_FALSE(st::has_own_connection());
+    EXPECT_EQ(st::LQZOGLOBALADOINST(), 0u);
+    set_zrodlo(zrodlo("NT=0"));
+    st::SETCONNECTIONSTR(login_, "pw");
+    clear_shown();
+    EXPECT_EQ(st::CREATEOGLOBALADOCONNECTION(), 0);
+    EXPECT_TRUE(shown().empty());
+}
+
 // Two threads each with a connection of their own; the worker never closes the main one.
 TEST_P(ConnThread, TwoThreadsEachOpenTheirOwn) {
     ASSERT_EQ(st::CREATEOGLOBALADOCONNECTION(), 0);
