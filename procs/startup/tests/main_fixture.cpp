@@ -132,7 +132,17 @@ void MainRoad::make_database() {
         }
     }
     ASSERT_TRUE(c->commit()) << c->last_error().message;
-    auto text = ext::connection_text_for_source(source_);
+    std::optional<std::string> text;
+    if (GetParam() == db::Engine::sqlite) {
+        text = ext::connection_text_for_source(source_);
+    } else {
+        // The cluster is reached through its socket folder, as its owner (a trusted login).
+        auto h = source_.find("host=");
+        std::string host = source_.substr(h + 5, source_.find('&', h) - h - 5);
+        text = "NET:" + dbname_ + "," + host;
+        auto at = admin_.find('@'), scheme = admin_.find("://");
+        setenv("PGUSER", admin_.substr(scheme + 3, at - scheme - 3).c_str(), 1);
+    }
     ASSERT_TRUE(text);
     ASSERT_TRUE(ext::register_database(name_, *text));
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +15,11 @@
 
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
+#include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/command_line.hpp"
 #include "platform/time/time.hpp"
+#include "procs/startup/login_driver.hpp"
 #include "procs/startup/module_entry.hpp"
 #include "procs/startup/session_row.hpp"
 #include "procs/startup/system_close.hpp"
@@ -114,6 +117,34 @@ TEST_P(Start, ServerClockAgainstTheWorkstation) {
             EXPECT_LE(d < 0 ? -d : d, 5);
         }
     }
+}
+
+TEST_P(Start, ShellHandOver) {
+    const std::string key = st::shell_handover_key();
+    EXPECT_EQ(key.rfind("YEBQZSHELLMSSQL", 0), 0u);
+    // A silent-mode start leaves the hand-over where it is.
+    ASSERT_TRUE(ext::QZSharedOnSet(key, name_, "JAN", kPassword));
+    char baza[80] = {}, op[80] = {}, haslo[80] = {};
+    shared::T_G_INICJALIZUJSYSTEMPARAMS g;
+    g.BAZA_ = {baza, 80};
+    g.OPERIDENT_ = {op, 80};
+    g.HASLO_ = {haslo, 80};
+    g._TRYBAS = 1;
+    EXPECT_NE(st::INICJUJ_SYSTEM(g), 0);  // no database named, none handed over
+    Group::reset();
+    db::close_main();
+    // A plain start takes it over: database, operator and password, read once.
+    rt::set_command_line({});
+    EXPECT_EQ(st::INICJALIZACJA_SYSTEMU(std::nullopt), 0) << ::testing::PrintToString(shown_numbers());
+    EXPECT_EQ(std::string(Group::get().OperatorIdent), "JAN");
+    std::string d, o;
+    EXPECT_EQ(ext::QZSharedOnGet(key, d, o), 0);
+    // An object others may read is not taken (and is removed).
+    ASSERT_TRUE(ext::QZSharedOnSet(key, name_, "JAN", kPassword));
+    const std::string obj = "/dev/shm" + ext::shared_object_name(key);
+    ASSERT_EQ(chmod(obj.c_str(), 0644), 0);
+    EXPECT_EQ(ext::QZSharedOnGet(key, d, o), 0);
+    EXPECT_NE(access(obj.c_str(), F_OK), 0);
 }
 
 // --- yebhost -------------------------------------------------------------------------
