@@ -115,7 +115,7 @@ bool upgrade(db::Connection& c, bool fresh) {
         e = c.last_error();
         ok = false;
     }
-    if (ok) ok = set_system_row(c, dict::kSystemType, dict::kDatabaseType) &&
+    if (ok) ok = set_system_row(c, dict::kSystemType, std::string(dict::database_type_word(c.engine()))) &&
                  set_system_row(c, dict::kSystemVersion, dict::kDatabaseVersion);
     if (ok && fresh) ok = set_system_row(c, dict::kSystemCompany, "1");
     if (!ok && e.ok()) e = c.last_error();
@@ -134,7 +134,7 @@ int check(db::Connection& c) {
     bool found = false;
     std::string type = system_row(c, dict::kSystemType, &found);
     if (!found) diffs.push_back("missing system row 4 (database type)");
-    else if (type != dict::kDatabaseType) diffs.push_back("system row 4 holds \"" + type + "\"");
+    else if (type != dict::database_type_word(c.engine())) diffs.push_back("system row 4 holds \"" + type + "\"");
     std::string ver = system_row(c, dict::kSystemVersion, &found);
     if (!found) diffs.push_back("missing system row 3 (database version)");
     else if (ver != dict::kDatabaseVersion)

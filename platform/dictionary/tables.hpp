@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "platform/db/connection.hpp"
 #include "platform/db/table.hpp"
 
 namespace yeb::dict {
@@ -267,7 +269,10 @@ std::span<const db::TableDef* const> all_tables();
 inline constexpr std::int32_t kSystemCompany = 2;
 inline constexpr std::int32_t kSystemVersion = 3;
 inline constexpr std::int32_t kSystemType = 4;
-inline constexpr const char* kDatabaseType = "MSSQL";
+// Row 4 names the engine the database lives on; the start-up check accepts only ours.
+inline constexpr std::string_view database_type_word(db::Engine e) {
+    return e == db::Engine::sqlite ? "SQLITE" : "POSTGRESQL";
+}
 inline constexpr const char* kDatabaseVersion = "2020.2";
 
 }  // namespace yeb::dict

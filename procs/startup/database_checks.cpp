@@ -54,9 +54,7 @@ bool system_row(std::int32_t number) {
 
 }  // namespace
 
-std::string_view database_type_word(db::Engine e) {
-    return e == db::Engine::sqlite ? "SQLITE" : "POSTGRESQL";
-}
+std::string_view database_type_word(db::Engine e) { return dict::database_type_word(e); }
 
 ProgramVersion POBIERZWERSJEPROGRAMU() {
     std::lock_guard l(g_version_mu);
