@@ -219,6 +219,60 @@ public:
         sp_ = Savepoint::clean;
         return true;
     }
+    // A prepared statement under the savepoint of guard_begin(), the two sent in one round
+    // trip. Null when the savepoint failed (the transaction is then gone); otherwise the
+    // statement's result, for guard_end().
+    PGresult* exec_guarded(const std::string& name, int n, const char* const* values, const int* lengths,
+                           const int* formats, bool& guard_ok) {
+        guard_ok = true;
+        const char* release = nullptr;
+        if (in_tx_ && sp_ == Savepoint::used) release = "RELEASE SAVEPOINT yeb_s";
+        if (!in_tx_ || sp_ == Savepoint::clean || PQenterPipelineMode(c_) != 1) {
+            if (!guard_begin()) return guard_ok = false, nullptr;
+            return PQexecPrepared(c_, name.c_str(), n, values, lengths, formats, 0);
+        }
+        bool sent = (release == nullptr || PQsendQueryParams(c_, release, 0, nullptr, nullptr, nullptr, nullptr, 0)) &&
+                    PQsendQueryParams(c_, "SAVEPOINT yeb_s", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                    PQsendQueryPrepared(c_, name.c_str(), n, values, lengths, formats, 0) && PQpipelineSync(c_);
+        PGresult* guard_err = nullptr;
+        PGresult* result = nullptr;
+        int commands = (release ? 2 : 1) + 1;
+        for (int i = 0; sent && i < commands; ++i) {
+            PGresult* r = PQgetResult(c_);
+            if (r == nullptr) break;
+            if (i + 1 < commands) {
+                if (PQresultStatus(r) != PGRES_COMMAND_OK && guard_err == nullptr)
+                    guard_err = r;
+                else
+                    PQclear(r);
+            } else {
+                result = r;
+            }
+            while (PGresult* extra = PQgetResult(c_)) PQclear(extra);  // the command's end
+        }
+        // up to the end of the pipeline
+        for (int i = 0; sent && i < 8; ++i) {
+            PGresult* r = PQgetResult(c_);
+            if (r == nullptr) {
+                if (PQstatus(c_) != CONNECTION_OK) break;
+                continue;
+            }
+            bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+        PQexitPipelineMode(c_);
+        if (guard_err != nullptr || !sent || result == nullptr) {
+            set_error(guard_err);
+            if (guard_err) PQclear(guard_err);
+            if (result) PQclear(result);
+            lose_transaction();
+            guard_ok = false;
+            return nullptr;
+        }
+        sp_ = Savepoint::clean;
+        return result;
+    }
     // Takes `r` over. On failure the statement is undone (or, for a deadlock or a lost
     // connection, the whole transaction).
     bool guard_end(bool ok, PGresult* r) {
@@ -331,9 +385,9 @@ bool PgStatement::execute(std::span<const Param> params) {
                 break;
         }
     }
-    if (!c_.guard_begin()) return false;
-    PGresult* r = PQexecPrepared(c_.raw(), name_.c_str(), nparams_, values_.data(), lengths_.data(),
-                                 formats_.data(), 0);
+    bool guard_ok = true;
+    PGresult* r = c_.exec_guarded(name_, nparams_, values_.data(), lengths_.data(), formats_.data(), guard_ok);
+    if (!guard_ok) return false;
     ExecStatusType st = PQresultStatus(r);
     bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     if (!read_only_) c_.wrote();

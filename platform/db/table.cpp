@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "platform/db/session.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -196,7 +198,9 @@ bool Cursor::fetch(bool forward) {
     }
     st->reset();
     page_full_ = n == page_size_;
-    if (page_size_ < 1024) page_size_ *= 4;
+    // Pages grow while the walk goes on, up to some 2 MB of records (a query per page).
+    std::size_t cap = std::clamp<std::size_t>((std::size_t{2} << 20) / page_->row_size(), 1024, 8192);
+    if (page_size_ < cap) page_size_ = std::min(page_size_ * 4, cap);
     count_ = n;
     page_valid_ = true;
     idx_ = 0;

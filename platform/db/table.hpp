@@ -145,6 +145,7 @@ struct RowStore {
     virtual void resize(std::size_t n) = 0;
     virtual void* at(std::size_t i) = 0;
     virtual void copy(void* dst, const void* src) const = 0;
+    virtual std::size_t row_size() const { return 256; }  // bytes of one record
 };
 
 template <class R>
@@ -156,6 +157,7 @@ struct RowStoreOf final : RowStore {
     void copy(void* dst, const void* src) const override {
         *static_cast<R*>(dst) = *static_cast<const R*>(src);
     }
+    std::size_t row_size() const override { return sizeof(R); }
 };
 
 // The primary-key values of one row.

@@ -377,6 +377,83 @@ TEST_P(DbTest, ThreadsBorrowTheMainConnectionAndDisconnect) {
     EXPECT_TRUE(t.get(0));
 }
 
+// Borrowing workers and the main thread on the one main connection at once: statements
+// take turns, and the main thread's walk reads again after the workers' writes.
+TEST_P(DbTest, BorrowersAndTheMainThreadTakeTurnsOnTheMainConnection) {
+    auto& t = open_table();
+    for (int i = 1; i <= 100; ++i) add(t, i, "m" + std::to_string(i), i);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w)
+        workers.emplace_back([&, w] {
+            auto& mine = db::thread_table<Rec>();
+            if (!mine.open()) return void(++bad);
+            for (int i = 0; i < 60 && !stop; ++i) {
+                mine.clear();
+                mine.rec.T_Id = 1000 + w * 1000 + i;
+                mine.rec.T_Nazwa = "w";
+                if (!mine.add()) ++bad;
+                std::int32_t n = 0;
+                if (db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n) != 0 || n < 100) ++bad;
+            }
+        });
+    for (int round = 0; round < 5; ++round) {
+        t.set(0);
+        int last = 0, seen = 0;
+        while (t.next()) {
+            if (t.rec.T_Id <= last) ++bad;
+            last = t.rec.T_Id;
+            ++seen;
+        }
+        if (seen < 100) ++bad;
+    }
+    stop = true;
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+// The server ends the backend in the middle of a transaction: the statement gives the
+// driver's "connection gone", the transaction is known to be over, and after the thread's
+// disconnect the next open connects again.
+TEST_P(DbTest, ServerGoingAwayEndsTheTransactionAndReconnects) {
+    if (GetParam() == db::Engine::sqlite) GTEST_SKIP() << "an embedded database has no server to lose";
+    auto& t = open_table();
+    add(t, 1, "before");
+    auto& tm = db::transactions();
+    ASSERT_TRUE(tm.start("Lost"));
+    add(t, 2, "inside");
+    std::int64_t pid = db::thread_connection()->connection_id();
+    std::int32_t killed = 0;
+    std::thread admin([&] {
+        ASSERT_TRUE(db::open_thread(source_)) << db::FILEERROR();
+        db::EXECSQL_LONG("SELECT CASE WHEN pg_terminate_backend(?, 5000) THEN 1 ELSE 0 END", killed, {pid});
+        db::close_thread();
+    });
+    admin.join();
+    ASSERT_EQ(killed, 1);
+    t.clear();
+    t.rec.T_Id = 3;
+    EXPECT_FALSE(t.add());
+    EXPECT_EQ(db::ERRORCODE(), db::kErrDriver);
+    EXPECT_EQ(db::FILEERRORCODE(), "08006");
+    EXPECT_FALSE(tm.active());
+    EXPECT_FALSE(tm.commit());
+    EXPECT_FALSE(t.is_open());
+    EXPECT_NE(db::EXECSQL("SELECT 1"), 0);
+    EXPECT_EQ(db::FILEERRORCODE(), "08006");
+
+    db::disconnect_thread();
+    ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<Rec>()), 0) << db::FILEERROR();
+    std::int32_t n = 0;
+    ASSERT_EQ(db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n), 0);
+    EXPECT_EQ(n, 1);  // the row of the lost transaction is not there
+    EXPECT_NE(db::thread_connection()->connection_id(), pid);
+    ASSERT_TRUE(tm.start("Again"));
+    add(t, 2, "after");
+    EXPECT_TRUE(tm.commit());
+}
+
 TEST_P(DbTest, DictionarySchemaCreatesUpgradesAndChecks) {
     auto& c = *db::thread_connection();
     db::DriverError e;
