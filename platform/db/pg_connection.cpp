@@ -342,7 +342,7 @@ public:
 private:
     enum class Savepoint { none, clean, used };
     PGconn* c_;
-    bool in_tx_ = false;
+    std::atomic<bool> in_tx_{false};  // asked without the connection's lock
     Savepoint sp_ = Savepoint::none;
     int counter_ = 0;
     std::atomic<bool> lost_{false};

@@ -245,6 +245,7 @@ bool TransactionManager::commit() {
         return false;
     }
     if (--depth_ > 0) return true;
+    Lease lease;  // the main connection's turn
     bool ok = conn_->commit();
     if (!ok) set_driver_error(conn_->last_error(), false);
     conn_ = nullptr;
@@ -253,7 +254,10 @@ bool TransactionManager::commit() {
 }
 
 void TransactionManager::rollback() {
-    if (depth_ > 0 && conn_ != nullptr && conn_ == thread_connection()) conn_->rollback();
+    if (depth_ > 0 && conn_ != nullptr && conn_ == thread_connection()) {
+        Lease lease;
+        conn_->rollback();
+    }
     depth_ = 0;
     conn_ = nullptr;
     if (hold_.owns_lock()) hold_.unlock();
