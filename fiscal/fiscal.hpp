@@ -4,9 +4,8 @@
 // - The driver-object procedures (the `DF` family) and the initialisation procedures, as
 //   C++ functions under their export names.
 // - G_QTSTEROWNIKIDF, the queue of supported drivers.
-// - The printer's VAT table comes from a source that the dictionary module installs
-//   (set_vat_table_source); without one the table cannot be read and the printer stays
-//   not configured.
+// - The printer's VAT table is read from Nazwy (kind 2672) at the first initialisation;
+//   a test may put a source of its own in its place (set_vat_table_source).
 // - The library expects libyeb_proc beside it (configuration variables, the
 //   configuration group) and the platform's registry, COM stand-in and message service.
 #pragma once
@@ -71,7 +70,7 @@ struct VatTableLookup {
 };
 // kind 1 = driver-object printer (Naz_GIDNumer 1), 0 = legacy; name as GetVatTable gives it.
 using VatTableSource = std::function<VatTableLookup(BYTE kind, std::string_view name)>;
-void set_vat_table_source(VatTableSource source);  // empty: none
+void set_vat_table_source(VatTableSource source);  // empty: the Nazwy table
 
 // --- tests ------------------------------------------------------------------------
 // The module state back to that of a freshly loaded library.

@@ -282,6 +282,7 @@ Code show_display(State& s, std::string_view l1, std::string_view l2, std::strin
 }  // namespace op
 
 std::string driver_list(const State& s) {
+    if (!s.driver_list_raw.empty()) return s.driver_list_raw;
     std::string out;
     for (const auto& d : s.drivers) {
         if (!out.empty()) out += ';';

@@ -77,6 +77,8 @@ struct State {
     std::string payment_forms = "Gotówka;Karta;Czek;Bon;Przelew;Kredyt";
     std::vector<Report> reports;
     std::vector<Driver> drivers;
+    // The driver list exactly as the object answers it; empty = built from `drivers`.
+    std::string driver_list_raw;
 
     // Cashier.
     bool logged_in = false;
@@ -129,7 +131,7 @@ Code open_drawer(State&, int drawer);
 Code show_display(State&, std::string_view l1, std::string_view l2, std::string_view l3);
 }  // namespace op
 
-// "name~display;..." as the driver object lists its drivers.
+// "name~display;..." as the driver object lists its drivers (or the raw list when set).
 std::string driver_list(const State&);
 const Driver* find_driver(const State&, std::string_view name);
 

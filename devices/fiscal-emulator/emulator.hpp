@@ -107,7 +107,8 @@ void clear_faults(const Paths&);
 
 // A printer setting by name (online, fiscal, ready, paper-low, text-display, display-kind,
 // display-width, vat-letters, printer-type, unique-number, payment-forms, invoices,
-// reports "name:type;...", drivers "name~display~ports,..~speeds,..;..."). False for an
+// reports "name:type;...", drivers "name~display~ports,..~speeds,..;...", driver-list the
+// raw text the object answers for its drivers, "" = built from drivers). False for an
 // unknown key or a bad value.
 bool apply_setting(State&, std::string_view key, std::string_view value);
 // The state as the CLI shows it: "key=value" lines.

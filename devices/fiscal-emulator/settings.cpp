@@ -129,6 +129,7 @@ bool apply_setting(State& s, std::string_view key, std::string_view value) {
     if (k == "printer-type") return s.printer_type = std::string(value), true;
     if (k == "unique-number") return s.unique_number = std::string(value), true;
     if (k == "payment-forms") return s.payment_forms = std::string(value), true;
+    if (k == "driver-list") return s.driver_list_raw = std::string(value), true;
     if (k == "reports") {
         std::vector<Report> reports;
         for (const auto& r : split(value, ';')) {
@@ -167,6 +168,7 @@ std::string describe(const State& s) {
       << "\ndisplay-kind=" << s.display_kind << "\ndisplay-width=" << s.display_width
       << "\nvat-letters=" << s.vat_letters << "\nprinter-type=" << s.printer_type
       << "\nunique-number=" << s.unique_number << "\npayment-forms=" << s.payment_forms
+      << "\ndriver-list=" << driver_list(s)
       << "\nlogged-in=" << s.logged_in << "\nstation=" << s.station << "\ncashier=" << s.cashier
       << "\nreceipt-open=" << s.receipt_open << "\nreceipt-text=" << s.receipt_text
       << "\nreceipt-id=" << s.receipt_id << "\nreceipt-lines=" << s.lines.size()

@@ -86,6 +86,7 @@ std::string serialise(const State& s) {
     kv("printer_type", s.printer_type);
     kv("unique_number", s.unique_number);
     kv("payment_forms", s.payment_forms);
+    kv("driver_list", s.driver_list_raw);
     kv("logged_in", s.logged_in);
     kv("station", s.station);
     kv("cashier", s.cashier);
@@ -158,6 +159,8 @@ State deserialise(const std::string& text) {
             s.unique_number = v;
         else if (k == "payment_forms")
             s.payment_forms = v;
+        else if (k == "driver_list")
+            s.driver_list_raw = v;
         else if (k == "logged_in")
             s.logged_in = b();
         else if (k == "station")

@@ -16,6 +16,7 @@
 #include "platform/com/com.hpp"
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
+#include "platform/db/sql.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/exports/call.hpp"
 #include "platform/exports/registry.hpp"
@@ -37,6 +38,10 @@ using yeb::LONG;
 inline constexpr LONG kToday = 80000;
 inline constexpr const char* kObjectKey = "Software\\YEB\\DFiskalne";
 inline constexpr const char* kLegacyKey = "Software\\YEB\\Fiskalne";
+// The printers of the fixture and their VAT-letter text (letters at the even positions).
+inline constexpr const char* kLegacyType = "EMULATOR";
+inline constexpr const char* kObjectPrinter = "Emulator OB";
+inline constexpr const char* kVatLetters = " A B C D E F G";
 // Variable 995 lives in the company database's Konfig, read by libyeb_proc.
 inline void set_fiscalisation_date(const std::string& value) {
     yeb::config::NAGRAJZMIENNA(995, yeb::Untyped(value), std::nullopt);
@@ -84,10 +89,9 @@ public:
         ASSERT_TRUE(yeb::db::upgrade_schema(*yeb::db::thread_connection(), yeb::dict::all_tables(), nullptr, &e))
             << e.message;
         yeb::fis::reset_library_state();
-        // Every printer finds its VAT table.
-        yeb::fis::set_vat_table_source([](yeb::BYTE, std::string_view) {
-            return yeb::fis::VatTableLookup{true, std::string(" A B C D E F G")};
-        });
+        // Both printers of the fixture find their VAT tables.
+        add_vat_table(0, kLegacyType, kVatLetters);
+        add_vat_table(1, kObjectPrinter, kVatLetters);
     }
 
     void TearDown() override {
@@ -96,6 +100,35 @@ public:
         yeb::msg::set_presenter(nullptr);
         yeb::time::use_system_clock();
         yeb::db::close_main();
+    }
+
+    // A VAT table row of kind 2672 (Naz_GIDNumer 1 for a driver-object printer); its number.
+    static yeb::SHORT add_vat_table(int kind, const std::string& printer, const std::string& letters) {
+        auto& t = yeb::db::thread_table<yeb::dict::NazwyRec>();
+        EXPECT_TRUE(t.open()) << yeb::db::FILEERROR();
+        yeb::LONG highest = 0;
+        yeb::db::EXECSQL_LONG("SELECT MAX(Naz_GIDLp) FROM YEB.Nazwy WHERE Naz_GIDTyp = 2672", highest);
+        const auto next_lp = static_cast<yeb::SHORT>(highest + 1);
+        t.clear();
+        t.rec.Naz_GIDTyp = 2672;
+        t.rec.Naz_GIDNumer = kind;
+        t.rec.Naz_GIDLp = next_lp;
+        t.rec.Naz_Nazwa = printer;
+        t.rec.Naz_Opis = letters;
+        EXPECT_TRUE(t.add()) << yeb::db::FILEERROR();
+        return next_lp;
+    }
+    // The printer's name of a payment form, hung on its VAT table row.
+    static void add_payment_form(yeb::SHORT vat_table, int form, const std::string& name) {
+        auto& t = yeb::db::thread_table<yeb::dict::NazRelacjeRec>();
+        EXPECT_TRUE(t.open()) << yeb::db::FILEERROR();
+        t.clear();
+        t.rec.NaR_NazTyp = 2672;
+        t.rec.NaR_NazLp = vat_table;
+        t.rec.NaR_ObiTyp = 736;
+        t.rec.NaR_ObiNumer = form;
+        t.rec.NaR_WartoscS = name;
+        EXPECT_TRUE(t.add()) << yeb::db::FILEERROR();
     }
 
     static void set_hkcu(const char* key, const char* name, const std::string& value) {
@@ -113,7 +146,7 @@ public:
     }
     void object_printer(int demo = 0) {
         set_hkcu(kObjectKey, "Posnet", "1");
-        set_hkcu(kObjectKey, "Nazwa", "Emulator");
+        set_hkcu(kObjectKey, "Nazwa", kObjectPrinter);
         set_hkcu(kObjectKey, "Demo", std::to_string(demo));
     }
 

@@ -141,7 +141,7 @@ TEST_F(Workstation, LegacyParametersFromTheMachineWhenTheUsersDriverIsEmpty) {
 }
 
 TEST_F(Workstation, UnreadableVatTableLeavesThePrinterInactive) {
-    fis::set_vat_table_source({});
+    fis::set_vat_table_source([](yeb::BYTE, std::string_view) { return fis::VatTableLookup{}; });
     legacy_printer();
     EXPECT_EQ(fiskalny(), 2);
     EXPECT_TRUE(journal().empty());
@@ -493,6 +493,14 @@ TEST_F(Workstation, DriverQueue) {
     EXPECT_EQ(fill(1), 0);
     ASSERT_EQ(queue.rows.size(), 2u);
     EXPECT_EQ(queue.rows[1].Sterownik, "TerminalX");
+    // Pieces without "~" are skipped; terminals only when asked for.
+    printer("driver-list", "A~Pierwszy;TERMINAL1~T;bez tyldy");
+    EXPECT_EQ(fill(0), 0);
+    ASSERT_EQ(queue.rows.size(), 1u);
+    EXPECT_EQ(queue.rows[0].NazwaWyswietlana, "Pierwszy");
+    EXPECT_EQ(queue.rows[0].Sterownik, "A");
+    EXPECT_EQ(fill(1), 0);
+    EXPECT_EQ(queue.rows.size(), 2u);
     fault("create none");
     EXPECT_EQ(fill(1), 101);
     EXPECT_TRUE(queue.rows.empty());

@@ -150,7 +150,20 @@ const TableDef& PrcKartyRec::def() {
 
 const TableDef& NazwyRec::def() {
     using R = NazwyRec;
-    static const TableDef d("Nazwy", "Naz", {C(R, Naz_Id), C(R, Naz_Nazwa, 255)}, {Key{"Primary", {"Naz_Id"}, true}});
+    static const TableDef d("Nazwy", "Naz",
+                            {C(R, Naz_GIDTyp), C(R, Naz_GIDFirma), C(R, Naz_GIDNumer), C(R, Naz_GIDLp),
+                             C(R, Naz_Nazwa, 250), C(R, Naz_Status, 30), C(R, Naz_Opis, 60)},
+                            {Key{"Primary", {"Naz_GIDTyp", "Naz_GIDLp"}, true},
+                             Key{"Nazwa", {"Naz_GIDTyp", "Naz_Nazwa"}, true}});
+    return d;
+}
+
+const TableDef& NazRelacjeRec::def() {
+    using R = NazRelacjeRec;
+    static const TableDef d("NazRelacje", "NaR",
+                            {C(R, NaR_NazTyp), C(R, NaR_NazLp), C(R, NaR_ObiTyp), C(R, NaR_ObiNumer),
+                             C(R, NaR_WartoscS, 255)},
+                            {Key{"Primary", {"NaR_NazTyp", "NaR_NazLp", "NaR_ObiTyp", "NaR_ObiNumer"}, true}});
     return d;
 }
 
@@ -198,7 +211,7 @@ std::span<const TableDef* const> all_tables() {
         &StaKonfigRec::def(),   &OkresyRec::def(),        &UstawieniaListRec::def(),
         &OpeKartyRec::def(),    &OpeZakazyRec::def(),     &LoginyRec::def(),
         &KomunikatyRec::def(),  &StaKartyRec::def(),      &FrmStrukturaRec::def(),
-        &NazwyRec::def(),       &SlownikiRec::def(),      &SlownikiStrukturaRec::def(),
+        &NazwyRec::def(),       &NazRelacjeRec::def(),    &SlownikiRec::def(),      &SlownikiStrukturaRec::def(),
         &DaneBinarneRec::def(), &DaneObiektyRec::def(),   &KntAplikacjeRec::def(),
         &PrcKartyRec::def()};
     return t;

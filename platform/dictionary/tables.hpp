@@ -215,9 +215,27 @@ struct PrcKartyRec {
     static const db::TableDef& def();
 };
 
+// Nazwy: the typed-name dictionaries. Keys: 0 primary (Naz_GIDTyp, Naz_GIDLp), 1 the
+// name (Naz_GIDTyp, Naz_Nazwa), both unique.
 struct NazwyRec {
-    std::int32_t Naz_Id = 0;
+    std::int16_t Naz_GIDTyp = 0;
+    std::int32_t Naz_GIDFirma = 0;
+    std::int32_t Naz_GIDNumer = 0;
+    std::int16_t Naz_GIDLp = 0;
     std::string Naz_Nazwa;
+    std::string Naz_Status;
+    std::string Naz_Opis;
+    static const db::TableDef& def();
+};
+
+// NazRelacje: values that hang on a Nazwy entry for a related object (the fiscal
+// printer's names of the payment forms).
+struct NazRelacjeRec {
+    std::int16_t NaR_NazTyp = 0;
+    std::int16_t NaR_NazLp = 0;
+    std::int16_t NaR_ObiTyp = 0;
+    std::int32_t NaR_ObiNumer = 0;
+    std::string NaR_WartoscS;
     static const db::TableDef& def();
 };
 

@@ -18,8 +18,8 @@ std::size_t close_every_table() {
     using namespace dict;
     return close_tables<SesjeRec, SystemYebRec, KonfigRec, StaKonfigRec, OkresyRec, UstawieniaListRec,
                         OpeKartyRec, OpeZakazyRec, LoginyRec, KomunikatyRec, StaKartyRec, FrmStrukturaRec,
-                        KntAplikacjeRec, PrcKartyRec, NazwyRec, SlownikiRec, SlownikiStrukturaRec,
-                        DaneBinarneRec, DaneObiektyRec>();
+                        KntAplikacjeRec, PrcKartyRec, NazwyRec, NazRelacjeRec, SlownikiRec,
+                        SlownikiStrukturaRec, DaneBinarneRec, DaneObiektyRec>();
 }
 
 }  // namespace

@@ -197,6 +197,11 @@ TEST(EmulatorModel, ReportsDrawerAndStatusWord) {
     ASSERT_TRUE(fe::apply_setting(s, "drivers", "x~X~COM1,COM2~9600,19200;t~Terminal~~"));
     EXPECT_EQ(fe::driver_list(s), "x~X;t~Terminal");
     EXPECT_EQ(fe::find_driver(s, "X ")->ports, "COM1;COM2");
+    // The raw list goes out as it was set, pieces without "~" included.
+    ASSERT_TRUE(fe::apply_setting(s, "driver-list", "A~Pierwszy;TERMINAL1~T;bez tyldy"));
+    EXPECT_EQ(fe::driver_list(s), "A~Pierwszy;TERMINAL1~T;bez tyldy");
+    ASSERT_TRUE(fe::apply_setting(s, "driver-list", ""));
+    EXPECT_EQ(fe::driver_list(s), "x~X;t~Terminal");
 }
 
 TEST(EmulatorFaults, ParsesThePlan) {
