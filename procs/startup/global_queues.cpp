@@ -7,7 +7,6 @@
 #include "platform/exports/registry.hpp"
 #include "platform/ext/dimensions.hpp"
 #include "platform/ext/global_queues.hpp"
-#include "platform/log/exception_hook.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/critical_section.hpp"
 #include "platform/rt/thread.hpp"
@@ -61,10 +60,7 @@ void start_global_queue_loaders() {
     join_loaders();
     for (auto* fn : {&ZaladujKolejkiDokumentow, &ZaladujKolejkiSlownikowe,
                      &URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW}) {
-        LONG t = rt::start([fn] {
-            log::prepare_thread_for_exception_hook();
-            fn();
-        });
+        LONG t = rt::start(fn);
         if (t != 0) {
             std::lock_guard l(g_mu);
             g_loaders.push_back(t);

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -95,21 +96,29 @@ void release_own_lock() {
     release_locked(o);
 }
 
-// Takes the lock of a new session id; false when another process holds it or it cannot
-// be had at all.
-bool take_own_lock(LONG id) {
+enum class Take { taken, held_elsewhere, failed };
+
+// Takes the lock of a new session id. A lock file that cannot be made leaves the session
+// without one: others then cannot tell whether it lives and ask.
+Take take_own_lock(LONG id) {
     auto& o = own();
     std::lock_guard l(o.mu);
     release_locked(o);
     Engine e = current_engine();
-    if (!e.known) return false;
+    if (!e.known) return Take::failed;
     if (e.src.engine == db::Engine::sqlite) {
         std::string path = lock_file(e.src, id);
         int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
+        if (fd < 0) {
+            o.id = id;
+            return Take::taken;
+        }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
             close(fd);
-            return false;
+            if (held) return Take::held_elsewhere;
+            o.id = id;
+            return Take::taken;
         }
         o.fd = fd;
         o.path = std::move(path);
@@ -118,17 +127,19 @@ bool take_own_lock(LONG id) {
         opt.application_name = "yeb-session";
         db::DriverError err;
         auto c = db::Connection::open(e.src, opt, &err);
-        if (!c) return false;
+        if (!c) return Take::failed;
         db::Statement* st =
             c->prepare("SELECT CASE WHEN pg_try_advisory_lock(CAST(? AS bigint)) THEN 1 ELSE 0 END");
         db::Param p[] = {lock_key(id)};
-        bool got = st != nullptr && st->execute(p) && st->next_row() && st->get_int(0) == 1;
+        const bool answered = st != nullptr && st->execute(p) && st->next_row();
+        const bool got = answered && st->get_int(0) == 1;
         if (st) st->reset();
-        if (!got) return false;
+        if (!answered) return Take::failed;
+        if (!got) return Take::held_elsewhere;
         o.conn = std::move(c);
     }
     o.id = id;
-    return true;
+    return Take::taken;
 }
 
 // After a stale row was closed its lock file has no further use.
@@ -203,12 +214,19 @@ bool insert_row(Start& s, bool in_lock) {
     row.SES_CentrumId = s.centre;
 
     int tries = 0;
+    LONG floor_id = 0;  // ids at or below it are being taken by other starts
     for (;;) {
         std::int32_t max_id = 0;
         if (db::GETSQL_LONG("SELECT MAX(SES_SesjaID) FROM YEB.Sesje", max_id) == 0) return false;
-        const LONG id = max_id + 1;
+        const LONG id = std::max<LONG>(max_id + 1, floor_id);
         bool added = false;
-        if (take_own_lock(id)) {
+        const Take take = take_own_lock(id);
+        if (take == Take::held_elsewhere) {
+            // Another start holds this id and is about to insert it: the next one is free.
+            floor_id = id + 1;
+            continue;
+        }
+        if (take == Take::taken) {
             t.restore_buffer(row);
             t.rec.SES_SesjaID = id;
             added = t.add();
@@ -327,7 +345,7 @@ LONG session_alive(LONG id) {
     if (!e.known) return -1;
     if (e.src.engine == db::Engine::sqlite) {
         int fd = open(lock_file(e.src, id).c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) return errno == ENOENT ? 0 : -1;
+        if (fd < 0) return -1;  // no lock file: its start could not make one
         int rc = flock(fd, LOCK_EX | LOCK_NB);
         int err = errno;
         close(fd);

@@ -5,8 +5,9 @@
 // process: PostgreSQL an advisory lock on the session id held by a connection of the
 // session's own, SQLite an exclusive lock on a file beside the database
 // (<database>-ses<id>.lock). The lock is taken before the row is inserted and let go
-// after the row is closed, so an open row whose lock can be taken is stale. SES_Okno still
-// records the window handle given.
+// after the row is closed, so an open row whose lock can be taken is stale; one whose lock
+// cannot be asked (no lock file) is taken as a session started without a window: the user
+// is asked. SES_Okno still records the window handle given.
 //
 // Expects: the thread's connection, the configuration group with the operator and the
 // centre, the message catalogue. Questions are never asked while the update lock on

@@ -181,22 +181,23 @@ LONG MainRoad::add_foreign_row(const std::string& op, const std::string& compute
             "SES_Wersja, SES_Start, SES_Stop, SES_SpidPliku, SES_SpidADO, SES_Jezyk, SES_CentrumId) VALUES (" +
             std::to_string(id) + ", 0, '" + op + "', '" + module + "', '" + computer +
             "', 0, '2020.2.0.2044', 1000, 0, 0, 0, 'PL', 1)");
-    if (alive) {
-        db::Source src;
-        db::parse_source(source_, src);
-        if (src.engine == db::Engine::sqlite) {
-            int fd = open((path_ + "-ses" + std::to_string(id) + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
-            EXPECT_GE(fd, 0);
+    db::Source src;
+    db::parse_source(source_, src);
+    if (src.engine == db::Engine::sqlite) {
+        // The lock file stays behind a process that died; only a live one holds its lock.
+        int fd = open((path_ + "-ses" + std::to_string(id) + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
+        EXPECT_GE(fd, 0);
+        if (alive) {
             EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-            lock_fds_.push_back(fd);
-        } else {
-            db::DriverError e;
-            auto c = db::Connection::open(src, {}, &e);
-            EXPECT_TRUE(c);
-            const std::int64_t key = (std::int64_t{0x59455353} << 32) | id;
-            EXPECT_TRUE(c->exec("SELECT pg_advisory_lock(CAST(? AS bigint))", {key}));
-            holders_.push_back(std::move(c));
         }
+        lock_fds_.push_back(fd);
+    } else if (alive) {
+        db::DriverError e;
+        auto c = db::Connection::open(src, {}, &e);
+        EXPECT_TRUE(c);
+        const std::int64_t key = (std::int64_t{0x59455353} << 32) | id;
+        EXPECT_TRUE(c->exec("SELECT pg_advisory_lock(CAST(? AS bigint))", {key}));
+        holders_.push_back(std::move(c));
     }
     return id;
 }

@@ -151,7 +151,7 @@ TEST_P(SessionRow, UnknownSessionsAskWhatToDo) {
         outside("UPDATE YEB.Sesje SET SES_Aktywna = 1");
         Group::update([](Group& g) { g.SesjaId = 0; });
         const LONG old = add_foreign_row("ADMIN", here(), false);
-        std::filesystem::create_directory(path_ + "-ses" + std::to_string(old) + ".lock");
+        std::filesystem::remove(path_ + "-ses" + std::to_string(old) + ".lock");
         presenter_->clear();
         presenter_->answer(7024, q.answer);
         EXPECT_EQ(st::INICJUJSESJE(0), q.result);

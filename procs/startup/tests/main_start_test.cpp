@@ -97,7 +97,8 @@ TEST_P(Start, ServerClockAgainstTheWorkstation) {
         std::int64_t ahead;  // seconds the server is ahead of the workstation
         LONG answer;         // to 30445; 0 none expected
         LONG result;
-    } cases[] = {{7200, 0, 0}, {7201, msg::CANCEL, 1}, {7300, msg::NO, 0}, {-9000, msg::YES, 0}};
+    } cases[] = {{7100, 0, 0}, {7300, msg::CANCEL, 1}, {7400, msg::NO, 0}, {-9000, msg::YES, 0}};
+    // The server's clock runs on between the two readings: the cases keep off the 7200 line.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ahead);
         Group::reset();
@@ -248,7 +249,9 @@ TEST_P(Host, SixteenStartsAtOnce) {
     for (int k = 0; k < 16; ++k) {
         std::string all;
         ASSERT_EQ(wait_line(kids[k], "INICJALIZACJA_SYSTEMU", &all), "0") << all;
-        results[ops[k % 4]][wait_line(kids[k], "INICJUJSESJE", &all)]++;
+        const std::string r = wait_line(kids[k], "INICJUJSESJE", &all);
+        results[ops[k % 4]][r]++;
+        if (r != "0" && r != "2" && r != "3") ADD_FAILURE() << ops[k % 4] << ": " << all;
     }
     for (auto& k : kids) finish(k);
     // One session per operator: the rest were refused on the same computer (2) or on the
@@ -260,7 +263,7 @@ TEST_P(Host, SixteenStartsAtOnce) {
     EXPECT_EQ(results["JAN"]["0"], 1);
     EXPECT_EQ(results["JAN"]["2"], 1);
     EXPECT_EQ(results["JAN"]["3"], 2);
-    EXPECT_EQ(results["EWA"]["0"] + results["EWA"]["2"], 4);
+    EXPECT_EQ(results["EWA"]["0"] + results["EWA"]["2"], 4) << ::testing::PrintToString(results["EWA"]);
     EXPECT_EQ(outside_value("SELECT COUNT(*) - COUNT(DISTINCT SES_SesjaID) FROM YEB.Sesje"), 0);
     EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.Sesje WHERE SES_Aktywna = 0"), 0);
     EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.Sesje WHERE SES_OpeIdent <> 'EWA'"), 2);
