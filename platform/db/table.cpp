@@ -197,6 +197,8 @@ bool Cursor::fetch(bool forward) {
         return false;
     }
     st->reset();
+    page_base_ = page_->at(0);
+    row_size_ = page_->row_size();
     page_full_ = n == page_size_;
     // Pages grow while the walk goes on, up to some 2 MB of records (a query per page).
     std::size_t cap = std::clamp<std::size_t>((std::size_t{2} << 20) / page_->row_size(), 1024, 8192);
@@ -240,7 +242,7 @@ bool Cursor::step(bool forward) {
             return false;
         }
     }
-    page_->copy(t_.record(), page_->at(idx_));
+    page_->copy(t_.rec_, static_cast<char*>(page_base_) + idx_ * row_size_);
     t_.cur_src_ = this;
     t_.has_local_ = false;
     clear_error();
@@ -253,6 +255,7 @@ TableBase::TableBase(const TableDef& def) : def_(def) {}
 TableBase::~TableBase() = default;
 
 void TableBase::init_cursor() {
+    rec_ = record();
     scan_ = std::make_unique<Cursor>(*this, make_store(), make_store());
     local_ = make_store();
     local_->resize(1);

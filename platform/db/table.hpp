@@ -138,14 +138,15 @@ private:
 class TableBase;
 class Session;
 
-// Record storage of one record type, for the pages of a walk.
+// Record storage of one record type, for the pages of a walk: one array of records.
 struct RowStore {
     virtual ~RowStore() = default;
     virtual std::size_t size() const = 0;
     virtual void resize(std::size_t n) = 0;
     virtual void* at(std::size_t i) = 0;
     virtual void copy(void* dst, const void* src) const = 0;
-    virtual std::size_t row_size() const { return 256; }  // bytes of one record
+    // Bytes of one record: the records of a store lie this far apart, from at(0).
+    virtual std::size_t row_size() const = 0;
 };
 
 template <class R>
@@ -201,6 +202,8 @@ private:
     std::size_t idx_ = 0;
     std::size_t count_ = 0;
     std::size_t page_size_ = 16;
+    void* page_base_ = nullptr;  // the page's first record, row_size_ bytes apart
+    std::size_t row_size_ = 0;
     std::uint64_t gen_ = 0;
     std::string filter_;
     std::vector<Value> filter_params_;
@@ -266,6 +269,7 @@ private:
     std::uint64_t epoch_ = 0;
     mutable std::uint64_t checked_ = 0;  // connection_state() when last found open
     std::vector<Statement*> stmts_;
+    void* rec_ = nullptr;  // record(), for the walk's every step
     std::unique_ptr<Cursor> scan_;
     std::unique_ptr<RowStore> local_;  // the current row when no cursor holds it
     Cursor* cur_src_ = nullptr;
