@@ -103,6 +103,15 @@ bool set_system_row(db::Connection& c, int n, const std::string& value) {
     return c.exec("INSERT INTO YEB.SYSTEMYEB (SYS_Numer, SYS_Wartosc) VALUES (?, ?)", {n, value});
 }
 
+// A fresh company has one centre, at the company's own node: operators are placed under
+// it, and a module may not start for an operator without a centre.
+bool add_company_centre(db::Connection& c) {
+    return c.exec(
+        "INSERT INTO YEB.FrmStruktura (FrS_Id, FrS_GIDTyp, FrS_GIDFirma, FrS_GIDNumer, FrS_GIDLp, "
+        "FrS_Typ, FrS_TypOddzialu, FrS_Kod, FrS_Nazwa) VALUES (1, -4272, 1, 1, 0, 1000, 0, ?, ?)",
+        {std::string("FIRMA"), std::string("Centrum główne")});
+}
+
 bool upgrade(db::Connection& c, bool fresh) {
     std::vector<std::string> log;
     db::DriverError e;
@@ -117,7 +126,7 @@ bool upgrade(db::Connection& c, bool fresh) {
     }
     if (ok) ok = set_system_row(c, dict::kSystemType, std::string(dict::database_type_word(c.engine()))) &&
                  set_system_row(c, dict::kSystemVersion, dict::kDatabaseVersion);
-    if (ok && fresh) ok = set_system_row(c, dict::kSystemCompany, "1");
+    if (ok && fresh) ok = set_system_row(c, dict::kSystemCompany, "1") && add_company_centre(c);
     if (!ok && e.ok()) e = c.last_error();
     if (!ok || !c.commit()) {
         if (e.ok()) e = c.last_error();
