@@ -1,5 +1,7 @@
 // libyeb_fis, the fiscal printer library: what it offers to C++ callers of the process
-// (the exports themselves are reached through `yeb_fis_exports`).
+// (the exports themselves are reached through `yeb_fis_exports`). The receipt, report,
+// drawer and display procedures and the VAT table are declared in receipts.hpp,
+// reports.hpp, drawer_display.hpp and vat_table.hpp.
 //
 // - The driver-object procedures (the `DF` family) and the initialisation procedures, as
 //   C++ functions under their export names.
