@@ -2,7 +2,7 @@
 // module its command line, and calls exported procedures by their decorated names.
 //
 //   yebhost --list
-//   yebhost [--db SOURCE] [--app ID] [--hold] [START PARAMETERS] [call NAME [ARG...]]...
+//   yebhost [--db SOURCE] [--app ID] [--hold] [--hidden] [START PARAMETERS] [call NAME [ARG...]]...
 //
 // With any of the start parameters baza=, operator=, haslo= it plays a module's life:
 // INICJALIZACJA_SYSTEMU, INICJUJSESJE, a poll of SPRAWDZSESJE, the calls, (with --hold,
@@ -23,6 +23,8 @@
 #include "platform/rt/command_line.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
+#include "platform/ui/backend.hpp"
+#include "platform/ui/terminal/terminal_backend.hpp"
 
 namespace {
 
@@ -46,11 +48,13 @@ fs::path library_dir() {
 
 int usage() {
     std::cerr << "usage: yebhost --list\n"
-                 "       yebhost [--db SOURCE] [--app ID] [--hold] [baza=... operator=... haslo=...] "
+                 "       yebhost [--db SOURCE] [--app ID] [--hold] [--hidden] [baza=... operator=... haslo=...] "
                  "[call NAME [ARG...]]...\n"
                  "  with start parameters: the module is started, its session opened and polled,\n"
                  "  the calls made and the system closed; --hold keeps the session (polled every\n"
                  "  second) until standard input ends; --app sets the application id (yebhost).\n"
+                 "  Windows (login, database choice) are drawn on the terminal when standard input\n"
+                 "  and output are terminals; --hidden runs them hidden (they close as cancelled).\n"
                  "  ARG is text converted by the parameter codes of NAME; ~ omits an optional\n"
                  "  argument and '' is an empty text.\n";
     return 2;
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
     std::string app = "yebhost";
     bool list = false;
     bool hold = false;
+    bool hidden = false;
     bool road = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -124,6 +129,8 @@ int main(int argc, char** argv) {
             app = argv[++i];
         } else if (a == "--hold") {
             hold = true;
+        } else if (a == "--hidden") {
+            hidden = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -179,6 +186,8 @@ int main(int argc, char** argv) {
     yeb::rt::LQZMAINTHREAD = yeb::rt::thread_number();
     yeb::rt::APPLICATIONID.set(app);
     yeb::rt::set_command_line(start_params);
+    if (!hidden && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+        yeb::ui::set_backend(std::make_shared<yeb::ui::TerminalBackend>());
     if (!db_source.empty() && !yeb::db::open_main(db_source)) {
         std::cerr << "yebhost: cannot open " << db_source << ": " << yeb::db::FILEERROR() << "\n";
         return 1;
