@@ -12,12 +12,18 @@ if(YEB_SANITIZE)
 endif()
 target_include_directories(yeb_options INTERFACE ${PROJECT_SOURCE_DIR})
 
-# yeb_add_test(name SOURCES ... [LIBS ...]): one gtest binary of a module.
+# yeb_add_test(name SOURCES ... [LIBS ...] [SERIAL]): one gtest binary of a module.
+# SERIAL: its cases share outside state (the user's hand-over object, the known
+# databases, whole processes of the host) and run alone.
 function(yeb_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
   target_compile_definitions(${name} PRIVATE YEB_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE yeb_options ${T_LIBS} GTest::gtest Threads::Threads)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(T_SERIAL)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
