@@ -1,4 +1,5 @@
 #include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/numbering_tables.hpp"
 
 namespace yeb::dict {
 
@@ -213,7 +214,8 @@ std::span<const TableDef* const> all_tables() {
         &KomunikatyRec::def(),  &StaKartyRec::def(),      &FrmStrukturaRec::def(),
         &NazwyRec::def(),       &NazRelacjeRec::def(),    &SlownikiRec::def(),      &SlownikiStrukturaRec::def(),
         &DaneBinarneRec::def(), &DaneObiektyRec::def(),   &KntAplikacjeRec::def(),
-        &PrcKartyRec::def()};
+        &PrcKartyRec::def(),
+        &WolneRec::def(), &SerieRec::def()};
     return t;
 }
 

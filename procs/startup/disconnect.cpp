@@ -1,6 +1,7 @@
 #include "procs/startup/disconnect.hpp"
 
 #include "platform/db/session.hpp"
+#include "platform/dictionary/numbering_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/exports/registry.hpp"
 
@@ -19,7 +20,8 @@ std::size_t close_every_table() {
     return close_tables<SesjeRec, SystemYebRec, KonfigRec, StaKonfigRec, OkresyRec, UstawieniaListRec,
                         OpeKartyRec, OpeZakazyRec, LoginyRec, KomunikatyRec, StaKartyRec, FrmStrukturaRec,
                         KntAplikacjeRec, PrcKartyRec, NazwyRec, NazRelacjeRec, SlownikiRec,
-                        SlownikiStrukturaRec, DaneBinarneRec, DaneObiektyRec>();
+                        SlownikiStrukturaRec, DaneBinarneRec, DaneObiektyRec,
+                        WolneRec, SerieRec>();
 }
 
 }  // namespace
