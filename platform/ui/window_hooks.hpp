@@ -58,6 +58,8 @@ public:
     virtual void translate_list_columns(Control& list);
     virtual void change_language(const std::string& language) { language_ = language; }
     const std::string& language() const { return language_; }
+    // The interface language's id in the language dictionary; 0 = Polish.
+    virtual int POBIERZJEZYKAKTUALNY() const { return 0; }
 
 private:
     std::string language_;
