@@ -14,6 +14,7 @@
 #include "platform/db/schema.hpp"
 #include "platform/db/server_functions.hpp"
 #include "platform/db/session.hpp"
+#include "platform/db/testing/scratch_database.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/tables.hpp"
 
@@ -36,59 +37,24 @@ struct Rec {
     }
 };
 
-std::string tmp_dir() {
-    const char* t = std::getenv("YEB_TEST_TMP");
-    fs::path p = t ? t : fs::temp_directory_path() / "yeb-test";
-    fs::create_directories(p);
-    return p.string();
-}
+std::string tmp_dir() { return db::testing::test_folder(); }
 
 // A database of its own for each test: a file, or a PostgreSQL database made for it.
 class DbTest : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override {
-        static std::atomic<int> n{0};
-        std::string tag = std::to_string(getpid()) + "_" + std::to_string(n++);
-        if (GetParam() == db::Engine::sqlite) {
-            path_ = tmp_dir() + "/db_" + tag + ".yeb";
-            fs::remove(path_);
-            source_ = "sqlite:" + path_;
-            db::OpenOptions o;
-            o.create = true;
-            ASSERT_TRUE(db::open_main(source_, o)) << db::FILEERROR();
-        } else {
-            const char* pg = std::getenv("YEB_TEST_PG");
-            if (pg == nullptr || *pg == '\0') {
-                GTEST_SKIP() << "YEB_TEST_PG is not set: PostgreSQL cases skipped";
-            }
-            admin_ = pg;
-            dbname_ = "yebt_" + tag;
-            ASSERT_TRUE(db::open_main(admin_)) << db::FILEERROR();
-            ASSERT_EQ(db::EXECSQL("CREATE DATABASE " + dbname_), 0) << db::FILEERROR();
-            db::close_main();
-            std::string u = admin_;
-            auto s = u.find('/', u.find("://") + 3);
-            auto q = u.find('?', s);
-            source_ = u.substr(0, s + 1) + dbname_ + (q == std::string::npos ? "" : u.substr(q));
-            ASSERT_TRUE(db::open_main(source_)) << db::FILEERROR();
+        std::string why;
+        bool skipped = false;
+        if (!scratch_.create(GetParam(), "db", &why, &skipped)) {
+            if (skipped) GTEST_SKIP() << why;
+            FAIL() << why;
         }
+        source_ = scratch_.source();
         std::vector<const db::TableDef*> defs{&Rec::def()};
         db::DriverError e;
         ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, nullptr, &e)) << e.message;
     }
-    void TearDown() override {
-        db::transactions().rollback();
-        db::close_main();
-        if (!path_.empty()) {
-            fs::remove(path_);
-            fs::remove(path_ + "-wal");
-            fs::remove(path_ + "-shm");
-        }
-        if (!dbname_.empty() && db::open_main(admin_)) {
-            db::EXECSQL("DROP DATABASE IF EXISTS " + dbname_ + " WITH (FORCE)");
-            db::close_main();
-        }
-    }
+    void TearDown() override { scratch_.drop(); }
     db::Table<Rec>& open_table() {
         auto& t = db::thread_table<Rec>();
         EXPECT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<Rec>()), 0);
@@ -101,7 +67,8 @@ protected:
         t.rec.T_Wartosc = v;
         ASSERT_TRUE(t.add()) << db::FILEERROR();
     }
-    std::string path_, source_, admin_, dbname_;
+    db::testing::ScratchDatabase scratch_;
+    std::string source_;
 };
 
 std::vector<std::string> walk(db::Table<Rec>& t, bool forward) {

@@ -12,6 +12,7 @@
 
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
+#include "platform/db/testing/scratch_database.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/ext/database_collection.hpp"
 #include "platform/ext/legacy_password.hpp"
@@ -44,12 +45,7 @@ namespace {
 
 const LONG kToday = yeb::time::day_number(2024, 5, 10);
 
-std::string tmp_dir() {
-    const char* t = std::getenv("YEB_TEST_TMP");
-    fs::path p = t ? t : fs::temp_directory_path() / "yeb-test";
-    fs::create_directories(p);
-    return p.string();
-}
+std::string tmp_dir() { return db::testing::test_folder(); }
 
 // What every case starts from: no operator, fixed day, recorded pauses and messages.
 struct Common {
@@ -352,45 +348,20 @@ class LoginDb : public ::testing::TestWithParam<db::Engine>, protected Common {
 protected:
     void SetUp() override {
         set_up();
-        static std::atomic<int> n{0};
-        const std::string tag = std::to_string(getpid()) + "_" + std::to_string(n++);
-        if (GetParam() == db::Engine::sqlite) {
-            path_ = tmp_dir() + "/login_" + tag + ".yeb";
-            fs::remove(path_);
-            source_ = "sqlite:" + path_;
-            db::OpenOptions o;
-            o.create = true;
-            ASSERT_TRUE(db::open_main(source_, o)) << db::FILEERROR();
-        } else {
-            const char* pg = std::getenv("YEB_TEST_PG");
-            if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "YEB_TEST_PG is not set: PostgreSQL cases skipped";
-            admin_ = pg;
-            dbname_ = "yebt_login_" + tag;
-            ASSERT_TRUE(db::open_main(admin_)) << db::FILEERROR();
-            ASSERT_EQ(db::EXECSQL("CREATE DATABASE " + dbname_), 0) << db::FILEERROR();
-            db::close_main();
-            const auto s = admin_.find('/', admin_.find("://") + 3);
-            const auto q = admin_.find('?', s);
-            source_ = admin_.substr(0, s + 1) + dbname_ + (q == std::string::npos ? "" : admin_.substr(q));
-            ASSERT_TRUE(db::open_main(source_)) << db::FILEERROR();
+        std::string why;
+        bool skipped = false;
+        if (!scratch_.create(GetParam(), "login", &why, &skipped)) {
+            if (skipped) GTEST_SKIP() << why;
+            FAIL() << why;
         }
+        source_ = scratch_.source();
         db::DriverError e;
         ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), dict::all_tables(), nullptr, &e)) << e.message;
         Group::update([](Group& g) { g.FirmaId = 1; });
     }
     void TearDown() override {
         tear_down();
-        db::transactions().rollback();
-        db::close_main();
-        if (!path_.empty()) {
-            fs::remove(path_);
-            fs::remove(path_ + "-wal");
-            fs::remove(path_ + "-shm");
-        }
-        if (!dbname_.empty() && db::open_main(admin_)) {
-            db::EXECSQL("DROP DATABASE IF EXISTS " + dbname_ + " WITH (FORCE)");
-            db::close_main();
-        }
+        scratch_.drop();
     }
     void add_card(dict::OpeKartyRec c) {
         auto& t = db::thread_table<dict::OpeKartyRec>();
@@ -430,7 +401,8 @@ protected:
         return L::Logowanie_UstalUsera(oper, haslo, handed, as, batch);
     }
     CString oper;
-    std::string path_, source_, admin_, dbname_;
+    db::testing::ScratchDatabase scratch_;
+    std::string source_;
 };
 
 TEST_P(LoginDb, KontrolaAsCfg) {
