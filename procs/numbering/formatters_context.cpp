@@ -1,0 +1,44 @@
+#include "procs/numbering/formatters_context.hpp"
+
+#include <atomic>
+
+#include "platform/text/fixed.hpp"
+
+namespace yeb::numbering {
+
+namespace {
+std::atomic<TradeHeaderSource> g_trade{nullptr};
+std::atomic<NumberKindOf> g_kind{nullptr};
+std::atomic<HrCompanyTest> g_hr{nullptr};
+}  // namespace
+
+std::vector<QueueDocEntry>& thread_queue_doc() {
+    thread_local std::vector<QueueDocEntry> q;
+    return q;
+}
+
+std::optional<std::string> queue_doc_abbreviation(SHORT kind) {
+    for (const auto& e : thread_queue_doc())
+        if (e.gidTyp == kind) return std::string(text::clip(text::cut(e.skrot, 4)));
+    return std::nullopt;
+}
+
+void set_trade_header_source(TradeHeaderSource s) { g_trade.store(s); }
+TradeHeaderBuffers trade_header_buffers() {
+    auto s = g_trade.load();
+    return s ? s() : TradeHeaderBuffers{};
+}
+
+void set_number_kind_of(NumberKindOf f) { g_kind.store(f); }
+SHORT number_kind_of(SHORT kind) {
+    auto f = g_kind.load();
+    return f ? f(kind) : SHORT{0};
+}
+
+void set_hr_company_test(HrCompanyTest f) { g_hr.store(f); }
+bool hr_company() {
+    auto f = g_hr.load();
+    return f ? f() : false;
+}
+
+}  // namespace yeb::numbering
