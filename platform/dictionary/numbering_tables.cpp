@@ -23,7 +23,7 @@ const TableDef& WolneRec::def() {
 
 const TableDef& SerieRec::def() {
     using R = SerieRec;
-    static const TableDef d("Serie", "Ser", {C(R, Ser_GIDNumer), C(R, Ser_Nazwa, 10)},
+    static const TableDef d("Serie", "Ser", {C(R, Ser_GIDNumer), C(R, Ser_Nazwa, 10), C(R, Ser_Offline)},
                             {Key{"Primary", {"Ser_GIDNumer"}, true}, Key{"Nazwa", {"Ser_Nazwa"}, true}},
                             "Ser_GIDNumer");
     return d;

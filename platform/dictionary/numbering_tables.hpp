@@ -28,6 +28,7 @@ struct WolneRec {
 struct SerieRec {
     std::int32_t Ser_GIDNumer = 0;
     std::string Ser_Nazwa;
+    std::uint8_t Ser_Offline = 0;  // a series of branch (offline) work
     static const db::TableDef& def();
 };
 
