@@ -108,6 +108,10 @@ struct Grupa_konfiguracji {
     BYTE PlatnosciNaDrukarce = 0;
     BYTE RabatyNaDrukarce = 0;
 
+    // Read by the exchange rates.
+    FixedCString<4> WalutaSystemowa;      // the home currency symbol
+    SHORT TypKursu = 0;                   // the rate type the rate list marks
+
     // The operator block back to its empty values: the operator's and the workstation's
     // GID, the administrator flag, the settings block, the ident and the card byte.
     void clear_operator_block();
@@ -155,6 +159,7 @@ struct Grupa_KonfiguracjiThread {
 
     std::array<std::uint8_t, kDefinitionSize> Definicja{};
     BYTE FlagaNumeracjiWatku = 0;
+    SHORT DomyslnyTypKursu = 0;           // the default rate type of the thread
 
     // The calling thread's own group, cleared when the thread starts.
     static Grupa_KonfiguracjiThread& current();

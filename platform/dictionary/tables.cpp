@@ -1,4 +1,5 @@
 #include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
 
 namespace yeb::dict {
@@ -215,7 +216,8 @@ std::span<const TableDef* const> all_tables() {
         &NazwyRec::def(),       &NazRelacjeRec::def(),    &SlownikiRec::def(),      &SlownikiStrukturaRec::def(),
         &DaneBinarneRec::def(), &DaneObiektyRec::def(),   &KntAplikacjeRec::def(),
         &PrcKartyRec::def(),
-        &WolneRec::def(), &SerieRec::def()};
+        &WolneRec::def(), &SerieRec::def(),
+        &WalElemRec::def(), &WalNagRec::def(), &ZamNagRec::def(), &ZamElemRec::def(), &ZamVatRec::def()};
     return t;
 }
 

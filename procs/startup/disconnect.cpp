@@ -1,6 +1,7 @@
 #include "procs/startup/disconnect.hpp"
 
 #include "platform/db/session.hpp"
+#include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/exports/registry.hpp"
@@ -21,7 +22,8 @@ std::size_t close_every_table() {
                         OpeKartyRec, OpeZakazyRec, LoginyRec, KomunikatyRec, StaKartyRec, FrmStrukturaRec,
                         KntAplikacjeRec, PrcKartyRec, NazwyRec, NazRelacjeRec, SlownikiRec,
                         SlownikiStrukturaRec, DaneBinarneRec, DaneObiektyRec,
-                        WolneRec, SerieRec>();
+                        WolneRec, SerieRec,
+                        WalElemRec, WalNagRec, ZamNagRec, ZamElemRec, ZamVatRec>();
 }
 
 }  // namespace
