@@ -1,6 +1,8 @@
 #include "platform/dictionary/tables.hpp"
 #include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
+#include "platform/dictionary/number_format_tables.hpp"
+#include "platform/dictionary/docdefs_tables.hpp"
 
 namespace yeb::dict {
 
@@ -217,7 +219,13 @@ std::span<const TableDef* const> all_tables() {
         &DaneBinarneRec::def(), &DaneObiektyRec::def(),   &KntAplikacjeRec::def(),
         &PrcKartyRec::def(),
         &WolneRec::def(), &SerieRec::def(),
-        &WalElemRec::def(), &WalNagRec::def(), &ZamNagRec::def(), &ZamElemRec::def(), &ZamVatRec::def()};
+        &UpoNagRec::def(), &ProlongNagRec::def(), &TraPlatRec::def(), &PrzelewyNagRec::def(), &PreliminarzRec::def(),
+        &ZlecWewNagRec::def(), &RaportyRec::def(), &BilansOtwarciaNagRec::def(), &BilansOtwarciaSElemRec::def(),
+        &BilansOtwarciaElemRec::def(), &KompNagRec::def(), &MemNagRec::def(), &PikNagRec::def(), &SrtHistNagRec::def(),
+        &DelegacjeRec::def(), &WnioskiRec::def(), &ZapisyRec::def(), &DziennikRec::def(), &DziennikElemRec::def(),
+        &PodNagRec::def(), &DefPodNagRec::def(),
+        &WalElemRec::def(), &WalNagRec::def(), &ZamNagRec::def(), &ZamElemRec::def(), &ZamVatRec::def(),
+        &KivraKonfigRec::def(), &KivraLogRec::def(), &TwrKartyRec::def(), &MagazynyRec::def()};
     return t;
 }
 

@@ -3,6 +3,8 @@
 #include "platform/db/session.hpp"
 #include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
+#include "platform/dictionary/number_format_tables.hpp"
+#include "platform/dictionary/docdefs_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/exports/registry.hpp"
 
@@ -23,7 +25,12 @@ std::size_t close_every_table() {
                         KntAplikacjeRec, PrcKartyRec, NazwyRec, NazRelacjeRec, SlownikiRec,
                         SlownikiStrukturaRec, DaneBinarneRec, DaneObiektyRec,
                         WolneRec, SerieRec,
-                        WalElemRec, WalNagRec, ZamNagRec, ZamElemRec, ZamVatRec>();
+                        UpoNagRec, ProlongNagRec, TraPlatRec, PrzelewyNagRec, PreliminarzRec, ZlecWewNagRec,
+                        RaportyRec, BilansOtwarciaNagRec, BilansOtwarciaSElemRec, BilansOtwarciaElemRec,
+                        KompNagRec, MemNagRec, PikNagRec, SrtHistNagRec, DelegacjeRec, WnioskiRec, ZapisyRec,
+                        DziennikRec, DziennikElemRec, PodNagRec, DefPodNagRec,
+                        WalElemRec, WalNagRec, ZamNagRec, ZamElemRec, ZamVatRec,
+                        KivraKonfigRec, KivraLogRec, TwrKartyRec, MagazynyRec>();
 }
 
 }  // namespace
