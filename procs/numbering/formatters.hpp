@@ -81,6 +81,29 @@ std::string pik_number(SHORT kind, SHORT a, SHORT b, LONG number);              
 // The company whose MemNag prefixes differ (a setting of the build).
 inline constexpr LONG kMemorialCustomerCompany = 30011;
 
+// ---- the exports over the calling thread's record buffers ----
+std::string FORMATUJNUMERUPOMNIENIA();
+std::string FORMATUJNUMERPROLONGATY();
+std::string FORMATUJNUMERPROLONGATYDLAPLATNOSCI();
+std::string FORMATUJNUMERPACZKIPRZELEWU();
+std::string FORMATUJNUMERPRELIMINARZA();
+std::string FORMATUJNUMERZLECENIAWEWNETRZNEGO();
+std::string FORMATUJNUMERRKB();
+std::string FORMATUJNUMERBO();
+std::string FORMATUJNUMERBOS(std::string gid);  // "?" when no element is linked to gid
+std::string FORMATUJNUMERKMN();
+std::string FORMATUJNUMERDOKUMENTUMEM();
+std::string FORMATUJNUMERDOKUMENTUPIK();
+std::string FORMATUJNUMERDOKUMENTUSRT();
+std::string FORMATUJNUMERDELEGACJI();
+std::string FORMATUJNUMERWNIOSKU();
+// The decoration carries four arguments: the report's identifier (its first 12 bytes a
+// TGID) comes last, after the report number (0 = read it from the report).
+std::string FORMATUJNUMERZAPISU(SHORT year, std::string symbol, LONG report_number, std::string report);
+std::string FORMATUJNUMER();
+std::string FORMATUJNUMERDOKUMENTUDEKL();
+std::string FORMATUJNUMERDOKUMENTUGUS();
+
 // ---- accounting numbers ----
 struct JournalParts {
     std::string symbol;
