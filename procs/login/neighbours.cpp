@@ -9,6 +9,9 @@
 #include "platform/dictionary/tables.hpp"
 #include "platform/exports/call.hpp"
 #include "platform/exports/registry.hpp"
+#include "platform/rt/thread.hpp"
+#include "procs/login/nt_login.hpp"
+#include "procs/login/operator_list.hpp"
 #include "procs/startup/thread_connection.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -127,13 +130,19 @@ Neighbours defaults() {
         }
     };
     n.set_app_role = [] { startup::set_application_role(); };
-    n.nt_login = [](std::string& ident, std::string* password) -> LONG {
-        shared::Grupa_konfiguracji::update([](shared::Grupa_konfiguracji& g) { g.LogowanieNT = 0; });
-        ident.clear();
-        if (password != nullptr) password->clear();
+    n.nt_login = [](std::string& ident, std::string* password) { return Logowanie_UstalUseraNT(ident, password); };
+    n.operator_list = []() -> LONG {
+        OPELISTA();
+        const LONG r = rt::GLOBALRESPONSE() == 1 ? 1 : 2;
+        rt::GLOBALRESPONSE() = 2;
+        return r;
+    };
+    n.list_look = [](const std::string&, LONG, LONG, ui::Control& control, LONG& colour1, LONG& colour2) -> BYTE {
+        control.row_height = 11;
+        colour1 = -1;
+        colour2 = 0xF8F8F8;
         return 1;
     };
-    n.operator_list = []() -> LONG { return 2; };
     n.pause = [](int ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));

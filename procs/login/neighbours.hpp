@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/exports/types.hpp"
+#include "platform/ui/control.hpp"
 #include "shared/tgid.hpp"
 
 namespace yeb::login {
@@ -30,12 +31,17 @@ struct Neighbours {
     std::function<void(const shared::TGID& workstation)> add_config_to_workstation;
     // SETAPPROLE: the installation's application role on the thread's connection.
     std::function<void()> set_app_role;
-    // Logowanie_UstalUseraNT: variable 214 is taken as off until the NT-integrated login
-    // is built: LogowanieNT := 0, ident and password emptied, 1.
+    // Logowanie_UstalUseraNT (nt_login.hpp).
     std::function<LONG(std::string& ident, std::string* password)> nt_login;
-    // OPELISTA in select mode: 1 with the chosen card in the record buffer, else 2.
-    // Until the operator list is built: cancelled (2).
+    // OPELISTA in select mode (the caller has set GLOBALREQUEST): 1 with the chosen card
+    // in the record buffer, else 2; GLOBALRESPONSE is set back to 2.
     std::function<LONG()> operator_list;
+    // USTAWLISTE for a list window: the list's look, the two row colours and the striping
+    // switch. Fallback: as when no list settings exist (row height 11, colours -1 and
+    // 0xF8F8F8, striping on).
+    std::function<BYTE(const std::string& procedure, LONG list, LONG op, ui::Control& control, LONG& colour1,
+                       LONG& colour2)>
+        list_look;
     // The pauses of the login (the 5-second wait of a refused batch login, the growing
     // pause after wrong passwords); the default sleeps while yielding.
     std::function<void(int milliseconds)> pause;

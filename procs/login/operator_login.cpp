@@ -13,6 +13,7 @@
 #include "platform/ui/window_frame.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
+#include "procs/login/nt_login.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::login {
@@ -346,9 +347,7 @@ void LoginProcedure::check_login_kind(bool from_list) {
     };
     const bool is_ident = exists("SELECT COUNT(*) FROM YEB.OpeKarty WHERE Ope_Ident = ?", id);
     const bool is_account = exists("SELECT COUNT(*) FROM YEB.OpeKarty WHERE UPPER(Ope_NTKonto) = UPPER(?)", id);
-    // Both: the choice between the two kinds comes with the NT-integrated login; until
-    // then the text is an operator ident.
-    if (is_account && !is_ident) nt_mode_ = true;
+    if (is_account && (!is_ident || KomunikatSposobLogowania() == 1)) nt_mode_ = true;
 }
 
 void LoginProcedure::on_ident_accepted() {

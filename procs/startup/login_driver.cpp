@@ -12,6 +12,7 @@
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "procs/login/login.hpp"
+#include "procs/login/retail_login.hpp"
 #include "procs/startup/database_checks.hpp"
 #include "procs/startup/thread_connection.hpp"
 #include "shared/configuration_group.hpp"
@@ -72,11 +73,13 @@ LONG Obsluga_logowania(const LoginBuffers& b, LONG trybAS, LONG utworzWlasnaSesj
     }
     login::Logowanie_UstawSesjeBazy();
 
-    // The retail kinds (0x40000000, 0x800000) have a short login window of their own; until
-    // it exists they get the standard one.
+    // The retail kinds have a short login window of their own.
     CString op(b.op ? *b.op : std::string());
     CString haslo(b.haslo ? *b.haslo : std::string());
-    code = login::Logowanie_UstalUsera(op, haslo, handed_over, trybAS, trybWsadowy);
+    const LONG rodzaj = Group::read([](const Group& g) { return g.RodzajAplikacji; });
+    code = login::is_retail_kind(rodzaj)
+               ? login::Logowanie_UstalUsera_DETAL(op, haslo, handed_over, trybAS, trybWsadowy)
+               : login::Logowanie_UstalUsera(op, haslo, handed_over, trybAS, trybWsadowy);
     if (b.op) *b.op = text::cut(op, b.op_size);
     if (b.haslo) *b.haslo = text::cut(haslo, b.haslo_size);
     std::fill(haslo.begin(), haslo.end(), '\0');
