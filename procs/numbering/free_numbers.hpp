@@ -1,0 +1,90 @@
+// Free numbers of document headers: the pools of the table Wolne (one row per interval of
+// free numbers of a scope: company, pool type, year, month, warehouse, series), the number
+// proposal, the automatic numbering of a new header, giving numbers back and taking them
+// out, and the series lock.
+//
+// The header tables (TraNag, MagNag, ...) belong to their modules: each one registers a
+// HeaderTable for its name, giving the numbering its record buffer on the calling thread.
+// The numbering's statements use the column names of those tables directly.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/db/table.hpp"
+#include "platform/exports/types.hpp"
+
+namespace yeb::numbering {
+
+// The company that keeps no pools (a setting of the build).
+inline constexpr LONG kFirmaBezWolnych = 1111;
+
+// What the numbering reads of the header in a table's record buffer.
+struct HeaderFields {
+    SHORT typ = 0;      // pool type as the buffer holds it
+    SHORT rok = 0;
+    SHORT miesiac = 0;
+    std::string seria;
+    LONG magazyn_firma = 0;  // MagNag only
+    LONG magazyn = 0;        // MagNag only
+    LONG firma = 0;          // the header's company (GIDFirma)
+    LONG data = 0;           // the date the header is numbered under
+    LONG numer = 0;
+};
+
+// One header table on the calling thread.
+class HeaderTable {
+public:
+    virtual ~HeaderTable() = default;
+    virtual db::TableBase& table() = 0;
+    virtual std::int32_t& use_counter() = 0;
+    virtual HeaderFields fields() = 0;
+    virtual void set_number(LONG n) = 0;
+    // A copy of the buffer aside, and back (keeping the identity the last insert gave).
+    virtual void save_copy() = 0;
+    virtual void restore_copy(bool keep_identity) = 0;
+    // SQL expression over a row of the table: the date it is numbered under.
+    virtual std::string date_sql() const = 0;
+    // Adds the buffer as a new row (the database assigns the identity) or writes it over
+    // the current row.
+    virtual bool write(bool add) = 0;
+    virtual void prepare() {}
+};
+
+using HeaderTableFactory = HeaderTable& (*)();  // the calling thread's instance
+void register_header_table(std::string_view name, HeaderTableFactory f);
+HeaderTable* header_table(std::string_view name);  // null when nobody registered it
+
+// The header table of a pool type.
+std::string PobierzTabeleNaglowka(SHORT typ);
+
+// The scope of a pool, derived from a document's type, series, date and warehouse.
+struct Zakres {
+    LONG firma = 0;
+    SHORT typ = 0;
+    SHORT rok = 0;
+    SHORT miesiac = 0;
+    LONG magazyn = 1;
+    std::string seria;   // upper case, clipped
+    std::string tabela;  // PobierzTabeleNaglowka(typ)
+    LONG poczatek = 0;   // first day of the numbering period
+};
+Zakres wyznacz_zakres(SHORT typ, std::string_view seria, LONG data, LONG magazyn);
+
+}  // namespace yeb::numbering
+
+// The WOL:: family.
+namespace yeb::numbering::WOL2 {
+
+LONG ProponujNumer(SHORT typ, std::string seria, LONG data, LONG mag_firma, LONG magazyn);
+LONG ProponujNumerZWolnych(SHORT typ, std::string seria, LONG data, LONG mag_firma, LONG magazyn);
+LONG ProponujNumerZPliku(SHORT typ);
+LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb);
+LONG UsunZWolnych(LONG firma, SHORT typ, std::string seria, LONG data, LONG numer, LONG mag_firma,
+                  LONG magazyn);
+LONG NumerDoWolnych(LONG firma, SHORT typ, std::string seria, LONG data, LONG numer, LONG mag_firma,
+                    LONG magazyn, LONG flaga);
+LONG Semafor(SHORT typ, std::string seria);
+
+}  // namespace yeb::numbering::WOL2

@@ -1,0 +1,368 @@
+#include <thread>
+
+#include "procs/numbering/tests/wol_fixture.hpp"
+
+namespace yeb::numbering::testing {
+namespace {
+
+namespace W = WOL2;
+using V = std::vector<std::string>;
+
+TEST(WolScope, PoolTypesAndScopeRules) {
+    struct Case { SHORT typ; const char* tabela; };
+    for (auto c : {Case{8, "MagNag"}, Case{27, "MagNag"}, Case{16, "ImpNag"}, Case{24, "SadNag"},
+                   Case{2048, "SrtHistNag"}, Case{6208, "SrtHistNag"}, Case{2600, "UmlNag"},
+                   Case{2650, "ImtNag"}, Case{1, "TraNag"}, Case{2049, "TraNag"}})
+        EXPECT_EQ(PobierzTabeleNaglowka(c.typ), c.tabela) << c.typ;
+
+    shared::Grupa_konfiguracji::update([](auto& g) { g.FirmaId = 5; g.SchematNumeracji = "NNN/MMR"; });
+    const LONG d = time::day_number(2024, 3, 10);
+    Zakres z = wyznacz_zakres(1, "fa ", d, 4);
+    EXPECT_EQ(z.seria, "FA");
+    EXPECT_EQ(z.rok, 2024);
+    EXPECT_EQ(z.miesiac, 3);
+    EXPECT_EQ(z.magazyn, 1);  // only MagNag pools are per warehouse
+    EXPECT_EQ(z.firma, 5);
+    EXPECT_EQ(z.poczatek, time::day_number(2024, 3, 1));
+    EXPECT_EQ(wyznacz_zakres(8, "fa", d, 4).magazyn, 4);
+    for (SHORT yearly : {SHORT(2600), SHORT(2650), SHORT(2048)}) {
+        z = wyznacz_zakres(yearly, "X", d, 4);
+        EXPECT_EQ(z.miesiac, 0) << yearly;
+        EXPECT_EQ(z.poczatek, time::day_number(2024, 1, 1)) << yearly;
+    }
+    shared::Grupa_konfiguracji::update([](auto& g) { g.SchematNumeracji = "NNN/RR "; });
+    EXPECT_EQ(wyznacz_zakres(1, "FA", d, 0).miesiac, 0);
+    shared::Grupa_konfiguracji::reset();
+}
+
+class Wol : public WolDb {};
+
+// Row 5..9, window 1..31 March; the number taken, its date (day of March), the rows after.
+TEST_P(Wol, RemovalShortensSplitsOrDeletes) {
+    struct Case { LONG numer; int dzien; V rows; };
+    const Case cases[] = {
+        {5, 10, {"6..9 10..31"}},
+        {9, 10, {"5..8 1..10"}},
+        {7, 10, {"5..6 1..10", "8..9 10..31"}},
+        {7, 36, {"5..6 1..36", "8..9 36..36"}},
+        {12, 10, {"5..9 1..31"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(db::EXECSQL("DELETE FROM YEB.Wolne"), 0);
+        add_wolne(5, 9, day(2024, 3, 1), day(2024, 3, 31));
+        const LONG d = day(2024, 2, 29) + c.dzien;
+        if (c.dzien > 31) {  // a date after the window, in a yearly pool
+            shared::Grupa_konfiguracji::update([](auto& g) { g.SchematNumeracji = "NNN/RR"; });
+            ASSERT_EQ(db::EXECSQL("UPDATE YEB.Wolne SET WOL_Miesiac=0"), 0);
+        }
+        EXPECT_EQ(W::UsunZWolnych(kFirma, 1, "fa", d, c.numer, 0, 0), 0) << c.numer;
+        V got = wolne();
+        EXPECT_EQ(got, c.rows) << c.numer << " on " << c.dzien;
+        shared::Grupa_konfiguracji::update([](auto& g) { g.SchematNumeracji = "NNN/MMR"; });
+    }
+    // The only number of a row; and a row that would duplicate an existing one.
+    ASSERT_EQ(db::EXECSQL("DELETE FROM YEB.Wolne"), 0);
+    add_wolne(5, 5, day(2024, 3, 1), day(2024, 3, 31));
+    EXPECT_EQ(W::UsunZWolnych(kFirma, 1, "FA", day(2024, 3, 10), 5, 0, 0), 0);
+    EXPECT_TRUE(wolne().empty());
+    add_wolne(5, 9, day(2024, 3, 1), day(2024, 3, 31));
+    add_wolne(6, 7, day(2024, 3, 10), day(2024, 3, 20));
+    EXPECT_EQ(W::UsunZWolnych(kFirma, 1, "FA", day(2024, 3, 10), 5, 0, 0), 0);
+    EXPECT_EQ(wolne(), (V{"6..7 10..20"}));
+}
+
+TEST_P(Wol, PoolsKeptElsewhereAreLeftAlone) {
+    add_wolne(5, 9, day(2024, 3, 1), day(2024, 3, 31));
+    add_tranag(1, 1);
+    add_tranag(3, 3);
+    for (int variant = 0; variant < 2; ++variant) {
+        shared::Grupa_konfiguracji::update([&](auto& g) {
+            g.WolneNumeryKlienta = variant == 0 ? 0 : 1;
+            g.FirmaId = variant == 0 ? kFirma : kFirmaBezWolnych;
+        });
+        EXPECT_EQ(W::UsunZWolnych(kFirma, 1, "FA", day(2024, 3, 10), 5, 0, 0), 0);
+        EXPECT_EQ(W::NumerDoWolnych(kFirma, 1, "FA", day(2024, 3, 2), 2, 0, 0, 0), 0);
+        EXPECT_EQ(wolne(), (V{"5..9 1..31"})) << variant;
+    }
+}
+
+// Headers 1..10 dated 1..10 March; numbers given back one after another.
+TEST_P(Wol, ReturnRecordsTheWholeGap) {
+    for (LONG n = 1; n <= 10; ++n) add_tranag(n, static_cast<int>(n));
+    auto give_back = [&](LONG n, LONG flaga = 0) {
+        return W::NumerDoWolnych(kFirma, 1, "fa", day(2024, 3, static_cast<int>(n)), n, 0, 0, flaga);
+    };
+    EXPECT_EQ(give_back(7), 0);  // still held, flag 0: nothing
+    EXPECT_TRUE(wolne().empty());
+    delete_tranag(7);
+    EXPECT_EQ(give_back(7), 0);
+    EXPECT_EQ(wolne(), (V{"7..7 6..8"}));
+    delete_tranag(8);
+    EXPECT_EQ(give_back(8), 0);
+    EXPECT_EQ(wolne(), (V{"7..8 6..9"}));
+    delete_tranag(1);
+    EXPECT_EQ(give_back(1), 0);
+    EXPECT_EQ(wolne(), (V{"1..1 1..2", "7..8 6..9"}));
+    // Header 9 gives its number back while it still holds it (flag 1): the gap grows.
+    EXPECT_EQ(give_back(9, 1), 0);
+    EXPECT_EQ(wolne(), (V{"1..1 1..2", "7..9 6..10"}));
+    // The highest header goes: the numbers below it come back as highest plus one.
+    delete_tranag(9);
+    delete_tranag(10);
+    EXPECT_EQ(give_back(10), 0);
+    EXPECT_EQ(wolne(), (V{"1..1 1..2"}));
+}
+
+TEST_P(Wol, ReturnWindowOfReversedNeighbours) {
+    add_tranag(1, 20);
+    add_tranag(3, 5);  // dated before its lower neighbour
+    EXPECT_EQ(W::NumerDoWolnych(kFirma, 1, "FA", day(2024, 3, 10), 2, 0, 0, 0), 0);
+    EXPECT_EQ(wolne(), (V{"2..2 20..20"}));
+}
+
+TEST_P(Wol, ProposalFromPoolOrHighestPlusOne) {
+    add_tranag(1, 1);
+    add_tranag(2, 2);
+    add_tranag(5, 5);
+    add_tranag(6, 6);
+    add_tranag(9, 9);
+    auto& t = db::thread_table<TraNagRec>();
+    auto scope_in_buffer = [&] {
+        t.rec = {};
+        t.rec.TrN_TrNTyp = 1;
+        t.rec.TrN_TrNRok = 2024;
+        t.rec.TrN_TrNMiesiac = 3;
+        t.rec.TrN_TrNSeria = "FA";
+        t.rec.TrN_TrNNumer = 77;
+    };
+    const LONG d = day(2024, 3, 7);
+    scope_in_buffer();
+    EXPECT_EQ(W::ProponujNumer(1, "FA", d, 0, 0), 10);  // no row: highest plus one
+    EXPECT_EQ(t.rec.TrN_TrNNumer, 0);
+
+    // A stale row 3..5 whose 3 and 4 went meanwhile: raised past 5, then 6 is held, next row.
+    add_wolne(3, 5, day(2024, 3, 2), day(2024, 3, 8));
+    add_tranag(3, 3);
+    add_tranag(4, 4);
+    add_wolne(7, 8, day(2024, 3, 6), day(2024, 3, 9));
+    add_wolne(20, 20, day(2024, 3, 8), day(2024, 3, 31));  // starts after the date: ends the scan
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "fa", d, 0, 0), 7);
+    shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 1;
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "fa", d, 0, 0), 3);  // taken as it stands
+    shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 0;
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "FA", day(2024, 3, 1), 0, 0), 0);
+
+    // The combined proposal takes the free number out of its pool.
+    EXPECT_EQ(W::ProponujNumer(1, "FA", d, 0, 0), 7);
+    EXPECT_EQ(wolne(), (V{"3..5 2..8", "8..8 7..9", "20..20 8..31"}));
+
+    // The company without pools never asks them.
+    shared::Grupa_konfiguracji::update([](auto& g) { g.FirmaId = kFirmaBezWolnych; });
+    scope_in_buffer();
+    EXPECT_EQ(W::ProponujNumer(1, "FA", d, 0, 0), 10);
+}
+
+TEST_P(Wol, ProposalByTheDatabaseFunction) {
+    shared::Grupa_konfiguracji::update([](auto& g) { g.WolneNumeryKlienta = 0; });
+    add_wolne(4, 6, day(2024, 3, 1), day(2024, 3, 31));
+    add_wolne(8, 8, day(2024, 3, 1), day(2024, 3, 31), 8, 3);  // warehouse 3's pool of type 8
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "fa ", day(2024, 3, 7), 0, 0), 4);
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "FA", day(2024, 4, 7), 0, 0), 0);
+    EXPECT_EQ(W::ProponujNumerZWolnych(8, "FA", day(2024, 3, 7), 0, 3), 8);
+    EXPECT_EQ(W::ProponujNumerZWolnych(8, "FA", day(2024, 3, 7), 0, 2), 0);
+    // The proposal does not take it out: the database keeps its own pools.
+    EXPECT_EQ(W::ProponujNumer(1, "FA", day(2024, 3, 7), 0, 0), 4);
+    EXPECT_EQ(wolne().size(), 2u);
+}
+
+TEST_P(Wol, AutonumberAddsOrUpdatesTheHeader) {
+    add_tranag(1, 1);
+    add_tranag(2, 2);
+    add_tranag(4, 4);
+    add_wolne(3, 3, day(2024, 3, 2), day(2024, 3, 4));
+    auto& t = db::thread_table<TraNagRec>();
+    auto new_header = [&](int dzien) {
+        t.rec = {};
+        t.rec.TrN_GIDFirma = kFirma;
+        t.rec.TrN_TrNTyp = 1;
+        t.rec.TrN_TrNRok = 2024;
+        t.rec.TrN_TrNMiesiac = 3;
+        t.rec.TrN_TrNSeria = "FA";
+        t.rec.TrN_Data = day(2024, 3, dzien);
+        t.rec.TrN_Opis = "nowy";
+    };
+    new_header(3);
+    EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 0);
+    EXPECT_EQ(t.rec.TrN_TrNNumer, 3);
+    EXPECT_GT(t.rec.TrN_GIDNumer, 3);  // the identity of the insert
+    EXPECT_EQ(t.rec.TrN_Opis, "nowy");
+    EXPECT_TRUE(wolne().empty());
+    EXPECT_FALSE(db::transactions().active());
+
+    new_header(20);
+    EXPECT_EQ(W::Autonumeruj(1, SHORT(1)), 0);
+    EXPECT_EQ(t.rec.TrN_TrNNumer, 5);
+
+    // Mode 0: the current row gets the new number in place.
+    t.rec.TrN_GIDNumer = 1;
+    ASSERT_TRUE(t.get(0));
+    t.rec.TrN_Data = day(2024, 3, 21);
+    EXPECT_EQ(W::Autonumeruj(1, SHORT(0)), 0);
+    EXPECT_EQ(sql_int("SELECT TrN_TrNNumer FROM YEB.TraNag WHERE TrN_GIDNumer=1"), 6);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TraNag"), 5);
+
+    frame::refuse("WOL::Autonumeruj", true);
+    EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 0);
+}
+
+TEST_P(Wol, AutonumberPerWarehouse) {
+    auto& t = db::thread_table<MagNagRec>();
+    auto header = [&](LONG mag) {
+        t.rec = {};
+        t.rec.MaN_TrMFirma = kFirma;
+        t.rec.MaN_TrMNumer = mag;
+        t.rec.MaN_TrNTyp = 8;
+        t.rec.MaN_TrNRok = 2024;
+        t.rec.MaN_TrNMiesiac = 3;
+        t.rec.MaN_TrNSeria = "MM";
+        t.rec.MaN_Data = day(2024, 3, 5);
+    };
+    for (LONG mag : {1, 1, 2, 1}) {
+        header(mag);
+        ASSERT_EQ(W::Autonumeruj(8, std::nullopt), 0);
+    }
+    EXPECT_EQ(t.rec.MaN_TrNNumer, 3);
+    header(2);
+    ASSERT_EQ(W::Autonumeruj(8, std::nullopt), 0);
+    EXPECT_EQ(t.rec.MaN_TrNNumer, 2);
+}
+
+TEST_P(Wol, AutonumberWriteFailures) {
+    // The database refuses the write of a closed session.
+    const std::string raise = pg() ? "CREATE OR REPLACE FUNCTION yeb.sesja() RETURNS trigger LANGUAGE plpgsql AS "
+                                     "$$ BEGIN RAISE EXCEPTION 'Aktualna sesja nie jest aktywna.'; END $$;"
+                                     "CREATE TRIGGER sesja BEFORE INSERT ON yeb.TraNag FOR EACH ROW "
+                                     "EXECUTE FUNCTION yeb.sesja();"
+                                   : "CREATE TRIGGER YEB.sesja BEFORE INSERT ON TraNag "
+                                     "BEGIN SELECT RAISE(ABORT, 'Aktualna sesja nie jest aktywna.'); END;";
+    ASSERT_TRUE(db::thread_connection()->exec_script(raise)) << db::thread_connection()->last_error().message;
+    shared::Grupa_konfiguracji::update([](auto& g) { g.SesjaId = 12; });
+    auto& t = db::thread_table<TraNagRec>();
+    t.rec = {};
+    t.rec.TrN_TrNTyp = 1;
+    t.rec.TrN_TrNRok = 2024;
+    t.rec.TrN_TrNSeria = "FA";
+    t.rec.TrN_Data = day(2024, 3, 5);
+    EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 236);
+    EXPECT_EQ(shared::Grupa_konfiguracji::get().SesjaId, 12);
+    EXPECT_FALSE(db::transactions().active());
+    ASSERT_TRUE(db::thread_connection()->exec_script(pg() ? "DROP TRIGGER sesja ON yeb.TraNag" : "DROP TRIGGER YEB.sesja"));
+
+    // A duplicate number inside the caller's transaction: 2, no question, nothing written.
+    add_tranag(1, 1, 0);  // a line row holding 1: not counted as highest under the flag
+    shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 1;
+    ASSERT_TRUE(db::transactions().start("test"));
+    t.rec = {};
+    t.rec.TrN_TrNTyp = 1;
+    t.rec.TrN_TrNRok = 2024;
+    t.rec.TrN_TrNMiesiac = 3;
+    t.rec.TrN_TrNSeria = "FA";
+    t.rec.TrN_TrNLp = 0;
+    t.rec.TrN_Data = day(2024, 3, 5);
+    EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 2);
+    EXPECT_FALSE(db::transactions().active());
+    EXPECT_TRUE(msg::api_messages().empty());
+}
+
+// The second thread's own connection, for the body of `f`.
+template <class F>
+std::thread on_own_connection(const std::string& source, F f) {
+    return std::thread([source, f] {
+        ASSERT_TRUE(db::open_thread(source)) << db::FILEERROR();
+        register_header_table("TraNag", &tranag);
+        f();
+        db::transactions().rollback();
+        db::close_thread();
+    });
+}
+
+// Waits until another connection waits for a lock (PostgreSQL), or gives it a moment
+// to reach the lock (SQLite has no view of its waiters).
+void until_other_waits(bool pg) {
+    if (!pg) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return;
+    }
+    for (int i = 0; i < 1000; ++i) {
+        std::int32_t n = 0;
+        db::GETSQL_LONG("SELECT COUNT(*) FROM pg_locks WHERE NOT granted", n);
+        if (n > 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the other connection never waited";
+}
+
+TEST_P(Wol, SeriesLockHoldsUntilTheOuterTransactionEnds) {
+    ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.Serie (Ser_Nazwa) VALUES (?)", {"A'B"}), 0);
+    EXPECT_EQ(W::Semafor(1, "NIEMA"), 0);  // no such series: nothing to lock
+    EXPECT_EQ(W::Semafor(1, "A'B "), 0);   // outside a transaction: over at once
+    EXPECT_FALSE(db::transactions().active());
+
+    ASSERT_TRUE(db::transactions().start("pierwszy"));
+    ASSERT_EQ(W::Semafor(1, "A'B"), 0);
+    EXPECT_TRUE(db::transactions().active());
+    std::atomic<bool> first_done{false}, second_saw_first{false};
+    std::atomic<LONG> second = -1;
+    auto th = on_own_connection(source_, [&] {
+        if (!db::transactions().start("drugi")) return;
+        second = W::Semafor(1, "A'B");
+        second_saw_first = first_done.load();
+        db::transactions().commit();
+    });
+    until_other_waits(pg());
+    first_done = true;
+    ASSERT_TRUE(db::transactions().commit());
+    th.join();
+    EXPECT_EQ(second.load(), 0);
+    EXPECT_TRUE(second_saw_first.load());
+}
+
+TEST_P(Wol, TwoConnectionsNumberTheSameScope) {
+    auto& t = db::thread_table<TraNagRec>();
+    auto header = [](TraNagRec& r) {
+        r = {};
+        r.TrN_TrNTyp = 1;
+        r.TrN_TrNRok = 2024;
+        r.TrN_TrNMiesiac = 3;
+        r.TrN_TrNSeria = "FA";
+        r.TrN_Data = day(2024, 3, 5);
+    };
+    ASSERT_TRUE(db::transactions().start("pierwszy"));
+    header(t.rec);
+    ASSERT_EQ(W::Autonumeruj(1, std::nullopt), 0);
+    EXPECT_EQ(t.rec.TrN_TrNNumer, 1);
+    std::atomic<LONG> result = 99, numer = 0;
+    auto th = on_own_connection(source_, [&] {
+        auto& mine = db::thread_table<TraNagRec>();
+        header(mine.rec);
+        result = W::Autonumeruj(1, std::nullopt);
+        numer = mine.rec.TrN_TrNNumer;
+    });
+    until_other_waits(pg());
+    ASSERT_TRUE(db::transactions().commit());
+    th.join();
+    if (pg()) {
+        // Both were offered 1; the unique key turned the second away.
+        EXPECT_EQ(result.load(), 2);
+        EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TraNag"), 1);
+    } else {
+        // The write transaction waited for the first one, then saw its number.
+        EXPECT_EQ(result.load(), 0);
+        EXPECT_EQ(numer.load(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Wol, ::testing::Values(db::Engine::sqlite, db::Engine::postgres), engine_name);
+
+}  // namespace
+}  // namespace yeb::numbering::testing
