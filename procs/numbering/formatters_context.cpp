@@ -8,7 +8,6 @@ namespace yeb::numbering {
 
 namespace {
 std::atomic<TradeHeaderSource> g_trade{nullptr};
-std::atomic<NumberKindOf> g_kind{nullptr};
 std::atomic<HrCompanyTest> g_hr{nullptr};
 }  // namespace
 
@@ -27,12 +26,6 @@ void set_trade_header_source(TradeHeaderSource s) { g_trade.store(s); }
 TradeHeaderBuffers trade_header_buffers() {
     auto s = g_trade.load();
     return s ? s() : TradeHeaderBuffers{};
-}
-
-void set_number_kind_of(NumberKindOf f) { g_kind.store(f); }
-SHORT number_kind_of(SHORT kind) {
-    auto f = g_kind.load();
-    return f ? f(kind) : SHORT{0};
 }
 
 void set_hr_company_test(HrCompanyTest f) { g_hr.store(f); }

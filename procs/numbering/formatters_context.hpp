@@ -3,9 +3,8 @@
 //   the definition family owns it; the start-up or a test fills it;
 // - the calling thread's three trade-header buffers (TraNag, TraNagAlias, TraNagAlias1), for
 //   the (Z) and (K) markers, given by the module that owns the trade header;
-// - the number kind of a document kind (KONWERTUJTYPDOKUMENTU);
 // - whether the company shares its database with the HR product.
-// A hook left unset answers "nothing": an empty queue, no header, number kind 0, false.
+// A hook left unset answers "nothing": an empty queue, no header, false.
 #pragma once
 
 #include <array>
@@ -39,10 +38,6 @@ using TradeHeaderBuffers = std::array<std::optional<TradeHeaderMarks>, 3>;
 using TradeHeaderSource = TradeHeaderBuffers (*)();
 void set_trade_header_source(TradeHeaderSource s);
 TradeHeaderBuffers trade_header_buffers();
-
-using NumberKindOf = SHORT (*)(SHORT kind);
-void set_number_kind_of(NumberKindOf f);
-SHORT number_kind_of(SHORT kind);
 
 using HrCompanyTest = bool (*)();
 void set_hr_company_test(HrCompanyTest f);

@@ -9,6 +9,7 @@
 #include "platform/text/polish.hpp"
 #include "procs/numbering/formatters.hpp"
 #include "procs/numbering/formatters_context.hpp"
+#include "procs/docdefs/document_kinds.hpp"
 
 namespace yeb::numbering {
 
@@ -110,7 +111,7 @@ ParsedNumber parse_document_number(std::string_view input, std::string_view sche
         }
     if (entry == nullptr) return p;
 
-    p.LTYP = number_kind_of(entry->gidTyp);
+    p.LTYP = docdefs::KONWERTUJTYPDOKUMENTU(entry->gidTyp);
     if (archival) {
         if (p.LTYP == 1) p.LTYP = 12;
         else if (p.LTYP == 3 || p.LTYP == 22) p.LTYP = 13;
