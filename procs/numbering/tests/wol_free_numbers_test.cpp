@@ -71,6 +71,28 @@ TEST_P(Wol, RemovalShortensSplitsOrDeletes) {
     EXPECT_EQ(wolne(), (V{"6..7 10..20"}));
 }
 
+TEST_P(Wol, RemovalFailureRollsBackAndReports) {
+    add_wolne(5, 9, day(2024, 3, 1), day(2024, 3, 31));
+    add_wolne(20, 20, day(2024, 3, 1), day(2024, 3, 31));
+    const std::string refuse =
+        pg() ? "CREATE OR REPLACE FUNCTION yeb.odmowa() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$ BEGIN RAISE EXCEPTION 'zapis zablokowany'; END $$;"
+               "CREATE TRIGGER odmowa BEFORE UPDATE ON yeb.Wolne FOR EACH ROW EXECUTE FUNCTION yeb.odmowa();"
+             : "CREATE TRIGGER YEB.odmowa BEFORE UPDATE ON Wolne BEGIN SELECT RAISE(ABORT, 'zapis zablokowany'); END;";
+    ASSERT_TRUE(db::thread_connection()->exec_script(refuse));
+    ASSERT_TRUE(db::transactions().start("wywolujacy"));
+    EXPECT_EQ(W::UsunZWolnych(kFirma, 20, "FA", day(2024, 3, 10), 20, 0, 0), 0);  // another pool: nothing
+    EXPECT_EQ(W::UsunZWolnych(kFirma, 1, "FA", day(2024, 3, 10), 20, 0, 0), 0);  // deletes, no update
+    EXPECT_EQ(W::UsunZWolnych(kFirma, 1, "FA", day(2024, 3, 10), 5, 0, 0), 1);
+    EXPECT_FALSE(db::transactions().active());  // the caller's transaction went with it
+    EXPECT_EQ(wolne(), (V{"5..9 1..31", "20..20 1..31"}));
+    const auto m = msg::api_messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].number, 1002u);
+    EXPECT_EQ(m[0].args[0], "WOL::UsunZWolnych");
+    EXPECT_EQ(m[0].args[1].rfind("Błąd aktualizacji Wolne (4).|", 0), 0u) << m[0].args[1];
+}
+
 TEST_P(Wol, PoolsKeptElsewhereAreLeftAlone) {
     add_wolne(5, 9, day(2024, 3, 1), day(2024, 3, 31));
     add_tranag(1, 1);
@@ -256,6 +278,18 @@ TEST_P(Wol, AutonumberWriteFailures) {
     EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 236);
     EXPECT_EQ(shared::Grupa_konfiguracji::get().SesjaId, 12);
     EXPECT_FALSE(db::transactions().active());
+    EXPECT_TRUE(msg::api_messages().empty());
+    // At the desk: message 30218 and the session is given up.
+    rt::QZAPIACTIVE = 0;
+    auto presenter = std::make_shared<msg::ScriptedPresenter>();
+    msg::set_presenter(presenter);
+    EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 1);
+    msg::set_presenter(nullptr);
+    rt::QZAPIACTIVE = 1;
+    ASSERT_EQ(presenter->shown().size(), 1u);
+    EXPECT_EQ(presenter->shown()[0].number, 30218u);
+    EXPECT_EQ(shared::Grupa_konfiguracji::get().SesjaId, 0);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TraNag"), 0);
     ASSERT_TRUE(db::thread_connection()->exec_script(pg() ? "DROP TRIGGER sesja ON yeb.TraNag" : "DROP TRIGGER YEB.sesja"));
 
     // A duplicate number inside the caller's transaction: 2, no question, nothing written.
