@@ -9,7 +9,6 @@
 #include "platform/num/number_picture.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
-#include "platform/text/sql_quote.hpp"
 #include "platform/ui/window_hooks.hpp"
 
 namespace yeb::dictionaries {
@@ -102,8 +101,7 @@ std::string Slownie(Number& amount) {
                                    std::to_string(language),
                                code) != 0)
             code = "  ";
-        const auto v = db::query_value("SELECT YEB.Slownie(" + text::QZQUOTE(digits) + ",''," +
-                                       text::QZQUOTE(text::upper(code)) + ")");
+        const auto v = db::query_value("SELECT YEB.Slownie(?,'',?)", {digits, text::upper(code)});
         if (v.has_value()) return text::cut(db::value_text(*v), kResultWidth);
     }
     return polish_words(digits);

@@ -158,9 +158,10 @@ LONG EX_AktualnyKursWaluty(CString& symbol_arg, LONG moment, SHORT& rate_type, R
         } else if (state == kRateEarlierDay) {
             if (log.enabled()) {
                 const std::string found_text = date_time_text(r.WaE_KursTS);
+                // the text as the runtime reads a number: its leading digits
                 LONG value = 0;
-                for (char c : found_text)
-                    if (c >= '0' && c <= '9' && value < 100000000) value = value * 10 + (c - '0');
+                for (std::size_t i = 0; i < found_text.size() && i < 9 && found_text[i] >= '0' && found_text[i] <= '9'; ++i)
+                    value = value * 10 + (found_text[i] - '0');
                 log.DOPISZ(4, "Brak kursu z dnia: " + date_time_text(moment), value);
             } else {
                 show(30454, date_time_text(moment), date_time_text(r.WaE_KursTS));

@@ -153,6 +153,7 @@ TEST_P(Rates, EarlierDayIsToldWhenInteractive) {
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0].kind, 4);
     EXPECT_EQ(g_log[0].text, "Brak kursu z dnia: 2024-05-10 08:00:00");
+    EXPECT_EQ(g_log[0].value, 2024);
 }
 
 TEST_P(Rates, MissingRateIsChosenInTheList) {

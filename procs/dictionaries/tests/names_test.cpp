@@ -210,7 +210,7 @@ TEST_P(Names, DeliveryMethodsOfAnotherThreadReachTheMainCopy) {
 TEST_P(Names, AccountingAddersNumberTheirKindAndFillTheQueue) {
     put_row(464, 4, "KS", "Kasa", "");
     put_row(480, 2, "BUF", "Bufor główny", "Archiwalny");
-    put_row(496, 32000, "X", "", "");  // another kind above
+    put_row(496, 32000, "X", "", "");  // the highest of its kind; kind 816 has none
     struct Case {
         void (*adder)();
         SymbolQueue& (*queue)();
