@@ -44,6 +44,12 @@ public:
     // A copy of the buffer aside, and back (keeping the identity the last insert gave).
     virtual void save_copy() = 0;
     virtual void restore_copy(bool keep_identity) = 0;
+    // The current row's position, and reading that row again with the copy put back into
+    // the buffer (false when the row is gone).
+    virtual void remember_position() = 0;
+    virtual bool refetch() = 0;
+    // The identifier of the header as readable text, for messages.
+    virtual std::string gid_text() { return {}; }
     // SQL expression over a row of the table: the date it is numbered under.
     virtual std::string date_sql() const = 0;
     // Adds the buffer as a new row (the database assigns the identity) or writes it over
@@ -86,5 +92,13 @@ LONG UsunZWolnych(LONG firma, SHORT typ, std::string seria, LONG data, LONG nume
 LONG NumerDoWolnych(LONG firma, SHORT typ, std::string seria, LONG data, LONG numer, LONG mag_firma,
                     LONG magazyn, LONG flaga);
 LONG Semafor(SHORT typ, std::string seria);
+LONG ZmienDate(LONG firma, SHORT typ, std::string seria, LONG stara_data, LONG nowa_data, LONG numer, LONG mag_firma,
+               LONG magazyn);
+LONG ZmienMagazyn(LONG firma, SHORT typ, std::string seria, LONG data, LONG numer, LONG nowa_mag_firma,
+                  LONG nowy_magazyn, LONG stara_mag_firma, LONG stary_magazyn);
+LONG ZmienNumer(LONG firma, SHORT typ, std::string seria, LONG data, LONG stary_numer, LONG nowy_numer,
+                LONG mag_firma, LONG magazyn);
+LONG ZmienSerie(LONG firma, SHORT typ, std::string stara_seria, std::string nowa_seria, LONG data, LONG numer,
+                LONG mag_firma, LONG magazyn);
 
 }  // namespace yeb::numbering::WOL2

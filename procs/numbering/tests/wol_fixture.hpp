@@ -99,10 +99,17 @@ public:
         if (keep_identity) identity(t.rec) = identity(now);
     }
     bool write(bool add) override { return add ? t.add_identity() : t.put(); }
+    void remember_position() override { pos_ = t.position(); }
+    bool refetch() override {
+        if (pos_.empty() || !t.reget(pos_)) return false;
+        t.rec = copy_;
+        return true;
+    }
 
 protected:
     virtual std::int32_t& identity(R& r) = 0;
     R copy_{};
+    db::Position pos_;
 };
 
 class TraNagHeader final : public HeaderOf<TraNagRec> {

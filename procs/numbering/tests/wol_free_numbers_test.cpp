@@ -308,6 +308,99 @@ TEST_P(Wol, AutonumberWriteFailures) {
     EXPECT_TRUE(msg::api_messages().empty());
 }
 
+// Positions the trade buffer on the header holding `numer`.
+void position_on(LONG numer) {
+    auto& t = db::thread_table<TraNagRec>();
+    t.rec = {};
+    t.rec.TrN_TrNTyp = 1;
+    t.rec.TrN_TrNRok = 2024;
+    t.rec.TrN_TrNMiesiac = 3;
+    t.rec.TrN_TrNSeria = "FA";
+    t.rec.TrN_TrNNumer = numer;
+    t.rec.TrN_TrNLp = 127;
+    ASSERT_TRUE(t.get(1)) << numer;
+}
+
+TEST_P(Wol, TypedNumberTakesItFromThePool) {
+    for (LONG n : {1, 2, 3, 4, 5, 6, 10}) add_tranag(n, static_cast<int>(n));
+    add_wolne(7, 9, day(2024, 3, 6), day(2024, 3, 10));
+    auto& t = db::thread_table<TraNagRec>();
+    position_on(5);
+    const auto id = t.rec.TrN_GIDNumer;
+    t.rec.TrN_TrNNumer = 8;
+    EXPECT_EQ(W::ZmienNumer(kFirma, 1, "FA", day(2024, 3, 5), 5, 8, 0, 0), 0);
+    EXPECT_EQ(sql_int("SELECT TrN_TrNNumer FROM YEB.TraNag WHERE TrN_GIDNumer=?", {id}), 8);
+    EXPECT_EQ(wolne(), (V{"5..5 4..6", "9..9 5..10", "7..7 6..6"}));
+
+    // A number another header has: 7025, nothing written, the buffer as the caller left it.
+    position_on(8);
+    t.rec.TrN_TrNNumer = 6;
+    t.rec.TrN_Opis = "zmieniony";
+    EXPECT_EQ(W::ZmienNumer(kFirma, 1, "FA", day(2024, 3, 5), 8, 6, 0, 0), 7);
+    EXPECT_EQ(sql_int("SELECT TrN_TrNNumer FROM YEB.TraNag WHERE TrN_GIDNumer=?", {id}), 8);
+    EXPECT_EQ(t.rec.TrN_TrNNumer, 6);
+    EXPECT_EQ(t.rec.TrN_Opis, "zmieniony");
+    ASSERT_FALSE(msg::api_messages().empty());
+    EXPECT_EQ(msg::api_messages().back().number, 7025u);
+    EXPECT_EQ(wolne().size(), 3u);
+}
+
+TEST_P(Wol, DateChangeKeepsOrRenumbers) {
+    for (LONG n : {1, 2, 3, 5, 6}) add_tranag(n, static_cast<int>(n));
+    add_wolne(4, 4, day(2024, 3, 3), day(2024, 3, 5));
+    auto& t = db::thread_table<TraNagRec>();
+    // Later, but not past the following header: the number stays, the row below follows.
+    position_on(5);
+    t.rec.TrN_Data = day(2024, 3, 6);
+    EXPECT_EQ(W::ZmienDate(kFirma, 1, "FA", day(2024, 3, 5), day(2024, 3, 6), 5, 0, 0), 0);
+    EXPECT_EQ(t.rec.TrN_TrNNumer, 5);
+    EXPECT_EQ(wolne(), (V{"4..4 3..6"}));
+    // Past the following header, no free number of that date: 5 goes back, highest plus one.
+    t.rec.TrN_Data = day(2024, 3, 20);
+    EXPECT_EQ(W::ZmienDate(kFirma, 1, "FA", day(2024, 3, 6), day(2024, 3, 20), 5, 0, 0), 0);
+    EXPECT_EQ(t.rec.TrN_TrNNumer, 7);
+    EXPECT_EQ(sql_int("SELECT TrN_Data FROM YEB.TraNag WHERE TrN_TrNNumer=7"), day(2024, 3, 20));
+    EXPECT_EQ(wolne(), (V{"4..5 3..6"}));
+    // Earlier again, to a date a free number fits: it takes 4 and gives 7 back (the highest).
+    position_on(7);
+    t.rec.TrN_Data = day(2024, 3, 4);
+    EXPECT_EQ(W::ZmienDate(kFirma, 1, "FA", day(2024, 3, 20), day(2024, 3, 4), 7, 0, 0), 0);
+    EXPECT_EQ(t.rec.TrN_TrNNumer, 4);
+    EXPECT_EQ(wolne(), (V{"5..5 4..6"}));
+    EXPECT_FALSE(db::transactions().active());
+}
+
+TEST_P(Wol, WarehouseAndSeriesChanges) {
+    auto& m = db::thread_table<MagNagRec>();
+    ASSERT_TRUE(m.open());
+    for (auto [mag, n] : {std::pair{1, 1}, {1, 2}, {1, 3}, {2, 1}}) {
+        m.rec = {0, kFirma, mag, 8, 2024, 3, "MM", n, 127, day(2024, 3, n)};
+        ASSERT_TRUE(m.add_identity());
+    }
+    m.rec = {};
+    m.rec.MaN_TrMNumer = 1;
+    m.rec.MaN_TrNTyp = 8;
+    m.rec.MaN_TrNRok = 2024;
+    m.rec.MaN_TrNMiesiac = 3;
+    m.rec.MaN_TrNSeria = "MM";
+    m.rec.MaN_TrNNumer = 2;
+    ASSERT_TRUE(m.get(1));
+    m.rec.MaN_TrMNumer = 2;
+    EXPECT_EQ(W::ZmienMagazyn(kFirma, 8, "MM", day(2024, 3, 2), 2, kFirma, 2, kFirma, 1), 0);
+    EXPECT_EQ(m.rec.MaN_TrNNumer, 2);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.MagNag WHERE MaN_TrMNumer=2"), 2);
+    EXPECT_EQ(sql_int("SELECT WOL_MagNumer FROM YEB.Wolne WHERE WOL_NumerOd=2 AND WOL_NumerDo=2"), 1);
+    EXPECT_EQ(W::ZmienMagazyn(kFirma, 1, "FA", day(2024, 3, 2), 2, kFirma, 2, kFirma, 1), 7);
+
+    for (LONG n : {1, 2, 3}) add_tranag(n, static_cast<int>(n));
+    auto& t = db::thread_table<TraNagRec>();
+    position_on(2);
+    t.rec.TrN_TrNSeria = "FB";
+    EXPECT_EQ(W::ZmienSerie(kFirma, 1, "FA", "FB", day(2024, 3, 2), 2, 0, 0), 0);
+    EXPECT_EQ(sql_int("SELECT TrN_TrNNumer FROM YEB.TraNag WHERE TrN_TrNSeria='FB'"), 1);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.Wolne WHERE WOL_Seria='FA' AND WOL_NumerOd=2 AND WOL_Typ=1"), 1);
+}
+
 // The second thread's own connection, for the body of `f`.
 template <class F>
 std::thread on_own_connection(const std::string& source, F f) {
