@@ -229,8 +229,12 @@ void OperatorList::on_key(const ui::Event& ev) {
             locator_ = text::cut(locator_, text::char_count(locator_) - 1);
         }
         show_locator();
-        if (locator_.empty()) apply_locator();
-        else locator_pending_ = true, window_.set_timer(locator_delay());
+        if (locator_.empty()) {
+            apply_locator();
+        } else {
+            locator_pending_ = true;
+            window_.set_timer(locator_delay());
+        }
     } else if (ev.code == ui::key::Enter) {
         if (locator_pending_) apply_locator();
         else if (request_ == kChooseRequest && list().highlighted() != nullptr) choose();
