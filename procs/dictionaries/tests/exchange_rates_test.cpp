@@ -137,6 +137,16 @@ TEST_P(Rates, LookupByMoment) {
     EXPECT_TRUE(shown_numbers().empty());
 }
 
+TEST_P(Rates, RefusedLookupWritesNothing) {
+    frame::refuse("AktualnyKursWaluty", true);
+    const Lookup r = lookup("EUR", at(kDay, 8), 0, 0, 1);
+    EXPECT_EQ(r.state, 0);
+    EXPECT_EQ(r.type, 0);
+    EXPECT_DOUBLE_EQ(r.units, -1);
+    EXPECT_DOUBLE_EQ(r.rate, -1);
+    EXPECT_EQ(r.found, -1);
+}
+
 TEST_P(Rates, EarlierDayIsToldWhenInteractive) {
     Lookup r = lookup("EUR", at(kDay, 8), 1, 1, 1);
     EXPECT_EQ(r.state, 3);
