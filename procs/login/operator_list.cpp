@@ -1,5 +1,6 @@
 #include "procs/login/operator_list.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ private:
     void show_locator();
     void apply_locator();
     void row_menu();
+    void sort_by(int column);
     void update_select_button();
     ui::Control& list() { return window_["?List"]; }
 
@@ -166,8 +168,8 @@ bool OperatorList::load() {
         const bool desc = sort_.descending();
         const int col = sort_.column();
         sort_.reset();
-        sort_.sort_rows(l, col);
-        if (desc) sort_.sort_rows(l, col);
+        sort_by(col);
+        if (desc) sort_by(col);
     }
     l.selected = 0;
     for (int i = 1; i <= l.row_count(); ++i)
@@ -291,10 +293,21 @@ void OperatorList::on_header(const ui::Event& ev) {
         if (!chosen.empty()) add_to_locator(chosen);
         return;
     }
-    // Sorted in memory by the column.
-    sort_.sort_rows(list(), ev.code);
+    sort_by(ev.code);
     ui::stripe_rows(list(), stripes_, colour1_, colour2_);
     highlight_to_buffer();
+}
+
+// In memory by the column (asked again: the other way); equal values stay in GID order.
+void OperatorList::sort_by(int column) {
+    ui::Control& l = list();
+    const std::string keep = l.highlighted() ? l.highlighted()->field(3) : std::string();
+    std::stable_sort(l.rows.begin(), l.rows.end(), [](const ui::ListRow& a, const ui::ListRow& b) {
+        return std::stol(a.field(3)) < std::stol(b.field(3));
+    });
+    for (int i = 1; i <= l.row_count(); ++i)
+        if (!keep.empty() && l.rows[i - 1].field(3) == keep) l.selected = i;
+    sort_.sort_rows(l, column);
 }
 
 void OperatorList::row_menu() {

@@ -477,6 +477,24 @@ TEST_P(Login2, OperatorListLocator) {
     EXPECT_EQ(db::thread_table<dict::OpeKartyRec>().rec.Ope_Ident, "");  // an empty list clears the buffer
 }
 
+TEST_P(Login2, OperatorListSortsByAColumn) {
+    for (const char* id : {"ZENON", "BOGDAN", "JAN"}) {
+        auto c = card_of(id, "x");
+        c.Ope_Nazwisko = std::string(id) == "JAN" ? "Adamski" : "Kowalski";
+        add_card(c);
+    }
+    auto hl = headless("select ?List 2\nheader ?List 2\npress ?Cancel");
+    yeb::rt::GLOBALREQUEST() = 4;
+    L::OPELISTA();
+    const auto snap = hl->snapshot("Lista  operatorów");
+    const auto& list = snap["?List"];
+    std::vector<std::string> idents;
+    for (const auto& r : list.rows) idents.push_back(r.field(1));
+    // equal names in the order the cards were added (their GID numbers)
+    EXPECT_EQ(idents, (std::vector<std::string>{"JAN", "ZENON", "BOGDAN", "ADMIN"}));
+    EXPECT_EQ(db::thread_table<dict::OpeKartyRec>().rec.Ope_Ident, "BOGDAN");  // the highlight kept its row
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Login2, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
                          [](const auto& info) { return info.param == db::Engine::sqlite ? "sqlite" : "postgres"; });
 
