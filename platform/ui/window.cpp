@@ -49,9 +49,20 @@ static long long now_ms() {
         .count();
 }
 
+// Windows belong to the thread that runs them, so the list needs no lock.
+static thread_local std::vector<const Window*> t_windows;
+
+std::vector<const Window*> thread_windows() {
+    std::vector<const Window*> out;
+    for (const Window* w : t_windows)
+        if (w->is_open()) out.push_back(w);
+    return out;
+}
+
 Window::Window(std::string title, std::string id) : title_(std::move(title)), id_(std::move(id)) {}
 
 Window::~Window() {
+    std::erase(t_windows, this);
     if (open_ && backend_) backend_->close(*this);
 }
 
@@ -160,6 +171,7 @@ void Window::open() {
             }
     }
     backend_->open(*this);
+    t_windows.push_back(this);
     push(Event{EventKind::OpenWindow});
     next_tick_ms_ = now_ms() + timer_ * 10;
 }
