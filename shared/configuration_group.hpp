@@ -112,6 +112,9 @@ struct Grupa_konfiguracji {
     FixedCString<4> WalutaSystemowa;      // the home currency symbol
     SHORT TypKursu = 0;                   // the rate type the rate list marks
 
+    // Read by the operation history.
+    BYTE HistoriaOperacji = 0;            // 1 = operations on objects are recorded
+
     // The operator block back to its empty values: the operator's and the workstation's
     // GID, the administrator flag, the settings block, the ident and the card byte.
     void clear_operator_block();
