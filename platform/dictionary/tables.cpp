@@ -174,9 +174,12 @@ const TableDef& NazRelacjeRec::def() {
 const TableDef& SlownikiRec::def() {
     using R = SlownikiRec;
     static const TableDef d("Slowniki", "SLW",
-                            {C(R, SLW_ID), C(R, SLW_SLSId), C(R, SLW_Predefiniowany), C(R, SLW_Kategoria, 100),
-                             C(R, SLW_WartoscS, 255), C(R, SLW_WartoscL1, 255), C(R, SLW_WartoscL2, 255),
-                             C(R, SLW_WartoscL3, 255), C(R, SLW_WartoscN1), C(R, SLW_WartoscN2)},
+                            {C(R, SLW_ID), C(R, SLW_Predefiniowany), C(R, SLW_Kategoria, 40), C(R, SLW_WartoscS, 255),
+                             C(R, SLW_WartoscS1, 512), C(R, SLW_WartoscS2, 512), C(R, SLW_WartoscS3, 512),
+                             C(R, SLW_WartoscN1), C(R, SLW_WartoscN2), C(R, SLW_WartoscN3), C(R, SLW_WartoscN4),
+                             C(R, SLW_WartoscL1), C(R, SLW_WartoscL2), C(R, SLW_Kod, 30), C(R, SLW_Aktywny),
+                             C(R, SLW_Domyslny), C(R, SLW_WartoscL3), C(R, SLW_Flaga1), C(R, SLW_SLSId),
+                             C(R, SLW_CzasModyfikacji), C(R, SLW_Flaga2)},
                             {Key{"Primary", {"SLW_ID"}, true}, Key{"Kategoria", {"SLW_Kategoria", "SLW_WartoscS"}, false}},
                             "SLW_ID");
     return d;
@@ -184,7 +187,7 @@ const TableDef& SlownikiRec::def() {
 
 const TableDef& SlownikiStrukturaRec::def() {
     using R = SlownikiStrukturaRec;
-    static const TableDef d("SlownikiStruktura", "SLS", {C(R, SLS_ID), C(R, SLS_Predefiniowany)},
+    static const TableDef d("SlownikiStruktura", "SLS", {C(R, SLS_ID), C(R, SLS_Nazwa, 40), C(R, SLS_Predefiniowany)},
                             {Key{"Primary", {"SLS_ID"}, true}}, "SLS_ID");
     return d;
 }

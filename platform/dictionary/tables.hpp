@@ -241,20 +241,32 @@ struct NazRelacjeRec {
 
 struct SlownikiRec {
     std::int32_t SLW_ID = 0;
-    std::int32_t SLW_SLSId = 0;
     std::int32_t SLW_Predefiniowany = 0;
     std::string SLW_Kategoria;
     std::string SLW_WartoscS;
-    std::string SLW_WartoscL1;
-    std::string SLW_WartoscL2;
-    std::string SLW_WartoscL3;
-    double SLW_WartoscN1 = 0;
+    std::string SLW_WartoscS1;
+    std::string SLW_WartoscS2;
+    std::string SLW_WartoscS3;
+    double SLW_WartoscN1 = 0;  // DECIMAL(15,4), as are N2..N4
     double SLW_WartoscN2 = 0;
+    double SLW_WartoscN3 = 0;
+    double SLW_WartoscN4 = 0;
+    std::int32_t SLW_WartoscL1 = 0;
+    std::int32_t SLW_WartoscL2 = 0;
+    std::string SLW_Kod;
+    std::int16_t SLW_Aktywny = 0;
+    std::uint8_t SLW_Domyslny = 0;
+    std::int32_t SLW_WartoscL3 = 0;
+    std::int32_t SLW_Flaga1 = 0;
+    std::int32_t SLW_SLSId = 0;
+    std::int32_t SLW_CzasModyfikacji = 0;
+    std::int32_t SLW_Flaga2 = 0;
     static const db::TableDef& def();
 };
 
 struct SlownikiStrukturaRec {
     std::int32_t SLS_ID = 0;
+    std::string SLS_Nazwa;
     std::int32_t SLS_Predefiniowany = 0;
     static const db::TableDef& def();
 };

@@ -99,13 +99,11 @@ protected:
         ui::set_translator(nullptr);
         CompanyDb::TearDown();
     }
-    // The language dictionary keeps the code in a text column of its own.
+    // The language dictionary keeps the code in SLW_WartoscS1.
     void add_language(int id, std::string_view code) {
-        ASSERT_EQ(db::EXECSQL("ALTER TABLE YEB.Slowniki ADD COLUMN SLW_WartoscS1 VARCHAR(512)"), 0)
-            << db::FILEERROR();
         ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.Slowniki (SLW_ID, SLW_SLSId, SLW_Predefiniowany, SLW_Kategoria,"
                               " SLW_WartoscS, SLW_WartoscL1, SLW_WartoscL2, SLW_WartoscL3, SLW_WartoscN1,"
-                              " SLW_WartoscN2, SLW_WartoscS1) VALUES (?, 0, 0, 'Języki', 'angielski', '', '', '',"
+                              " SLW_WartoscN2, SLW_WartoscS1) VALUES (?, 0, 0, 'Języki', 'angielski', 0, 0, 0,"
                               " 0, 0, ?)",
                               {id, std::string(code)}),
                   0)
