@@ -478,14 +478,15 @@ TEST_P(Wol, TwoConnectionsNumberTheSameScope) {
     until_other_waits(pg());
     ASSERT_TRUE(db::transactions().commit());
     th.join();
-    if (pg()) {
-        // Both were offered 1; the unique key turned the second away.
-        EXPECT_EQ(result.load(), 2);
+    // However the two interleave, no number is given twice: the second is either turned
+    // away by the unique key (both were offered 1) or numbered after the first.
+    if (result.load() == 2) {
+        EXPECT_TRUE(pg()) << "SQLite's write transaction waits for the first one";
         EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TraNag"), 1);
     } else {
-        // The write transaction waited for the first one, then saw its number.
         EXPECT_EQ(result.load(), 0);
         EXPECT_EQ(numer.load(), 2);
+        EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TraNag"), 2);
     }
 }
 
