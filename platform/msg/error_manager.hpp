@@ -29,6 +29,7 @@ struct PendingError {
 
 class ErrorManagerClass {
 public:
+    static constexpr std::string_view yeb_export_name = "ERRORMANAGERCLASS";  // as a method's self
     ErrorManagerClass();
     ErrorManagerClass(const ErrorManagerClass&) = delete;
     ErrorManagerClass& operator=(const ErrorManagerClass&) = delete;

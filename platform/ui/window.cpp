@@ -50,11 +50,11 @@ static long long now_ms() {
 }
 
 // Windows belong to the thread that runs them, so the list needs no lock.
-static thread_local std::vector<const Window*> t_windows;
+static thread_local std::vector<Window*> t_windows;
 
-std::vector<const Window*> thread_windows() {
-    std::vector<const Window*> out;
-    for (const Window* w : t_windows)
+std::vector<Window*> thread_windows() {
+    std::vector<Window*> out;
+    for (Window* w : t_windows)
         if (w->is_open()) out.push_back(w);
     return out;
 }

@@ -125,7 +125,7 @@ private:
 };
 
 // The calling thread's open windows, oldest first (what a screenshot of the screen shows).
-std::vector<const Window*> thread_windows();
+std::vector<Window*> thread_windows();
 
 // Case-insensitive comparison of control names (ASCII).
 bool same_name(std::string_view a, std::string_view b);
