@@ -37,6 +37,18 @@ std::size_t GlobalQueue::size() const {
     return rows_.size();
 }
 
+void GlobalQueue::add(std::string row) {
+    std::lock_guard lock(mu_);
+    rows_.push_back(std::move(row));
+}
+
+std::optional<std::string> GlobalQueue::find(const std::function<bool(const std::string&)>& match) const {
+    std::lock_guard lock(mu_);
+    for (const auto& r : rows_)
+        if (match(r)) return r;
+    return std::nullopt;
+}
+
 bool GlobalQueue::loaded() const {
     std::lock_guard lock(mu_);
     return loaded_;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     void free();  // FREE, FREEKOLORY, ZWOLNIJ, CZYSC and the first virtual operation
     std::size_t size() const;
     bool loaded() const;
+    // One row more (ADDKOLOR and the like); the first row that `match` accepts (GETKOLOR).
+    void add(std::string row);
+    std::optional<std::string> find(const std::function<bool(const std::string&)>& match) const;
     int loads() const { return loads_.load(); }
     int frees() const { return frees_.load(); }
 
