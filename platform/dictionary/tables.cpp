@@ -79,7 +79,8 @@ const TableDef& OpeKartyRec::def() {
          C(R, Ope_Zablokowane), C(R, Ope_TylkoNT), C(R, Ope_NTKonto, 255), C(R, OPE_NTSid, 255),
          C(R, Ope_PracaTerminalowa), C(R, Ope_PulpitOperatora), C(R, Ope_SSOLogin, 255),
          C(R, Ope_SSOToken, 1023), C(R, Ope_UstByte6), C(R, Ope_UstDec5b), C(R, Ope_UstByte7),
-         C(R, Ope_DataHasla), C(R, Ope_BezZmianyHasla), C(R, Ope_Jezyk)},
+         C(R, Ope_DataHasla), C(R, Ope_BezZmianyHasla), C(R, Ope_Jezyk),
+         C(R, Ope_DrukarkaSerwerowa, 100), C(R, Ope_DrukujPrzezSerwer)},
         {Key{"Primary", {"Ope_GIDNumer"}, true}, Key{"KeyIdent", {"Ope_Ident"}, true}}, "Ope_GIDNumer");
     return d;
 }

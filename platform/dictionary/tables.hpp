@@ -122,6 +122,8 @@ struct OpeKartyRec {
     std::int32_t Ope_DataHasla = 0;
     std::uint8_t Ope_BezZmianyHasla = 0;
     std::int32_t Ope_Jezyk = 0;
+    std::string Ope_DrukarkaSerwerowa;         // default printer for printing through the server
+    std::uint8_t Ope_DrukujPrzezSerwer = 0;  // print through the server by default
     static const db::TableDef& def();
 };
 
