@@ -3,6 +3,7 @@
 #include "platform/dictionary/numbering_tables.hpp"
 #include "platform/dictionary/number_format_tables.hpp"
 #include "platform/dictionary/docdefs_tables.hpp"
+#include "platform/dictionary/attachment_tables.hpp"
 
 namespace yeb::dict {
 
@@ -238,7 +239,8 @@ std::span<const TableDef* const> all_tables() {
         &DelegacjeRec::def(), &WnioskiRec::def(), &ZapisyRec::def(), &DziennikRec::def(), &DziennikElemRec::def(),
         &PodNagRec::def(), &DefPodNagRec::def(),
         &WalElemRec::def(), &WalNagRec::def(), &ZamNagRec::def(), &ZamElemRec::def(), &ZamVatRec::def(),
-        &KivraKonfigRec::def(), &KivraLogRec::def(), &TwrKartyRec::def(), &MagazynyRec::def()};
+        &KivraKonfigRec::def(), &KivraLogRec::def(), &TwrKartyRec::def(), &MagazynyRec::def(),
+        &HistoriaUruchomienRec::def()};
     return t;
 }
 

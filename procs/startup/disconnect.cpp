@@ -4,6 +4,7 @@
 #include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
 #include "platform/dictionary/number_format_tables.hpp"
+#include "platform/dictionary/attachment_tables.hpp"
 #include "platform/dictionary/docdefs_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/exports/registry.hpp"
@@ -30,7 +31,8 @@ std::size_t close_every_table() {
                         KompNagRec, MemNagRec, PikNagRec, SrtHistNagRec, DelegacjeRec, WnioskiRec, ZapisyRec,
                         DziennikRec, DziennikElemRec, PodNagRec, DefPodNagRec,
                         WalElemRec, WalNagRec, ZamNagRec, ZamElemRec, ZamVatRec,
-                        KivraKonfigRec, KivraLogRec, TwrKartyRec, MagazynyRec>();
+                        KivraKonfigRec, KivraLogRec, TwrKartyRec, MagazynyRec,
+                        HistoriaUruchomienRec>();
 }
 
 }  // namespace
