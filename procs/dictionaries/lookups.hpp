@@ -1,0 +1,39 @@
+// Small lookups and checks: a workstation's name by its code, the accounting period of a
+// date, and the switch of one customer installation. They read the session's queues and
+// the configuration group and keep nothing between calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/exports/types.hpp"
+
+namespace yeb::dictionaries {
+
+// The company of the customer installation that CZYFIRMATALVO recognises (a setting of
+// the build).
+inline constexpr LONG kFirmaTalvo = 2207;
+
+// The workstations of the session (G_WSP_QSTANOWISKA).
+struct StanowiskoEntry {
+    std::string Kod;    // 12
+    std::string Nazwa;  // 30
+};
+void set_workstations(std::vector<StanowiskoEntry> q);
+
+// The accounting periods (OOKRESY), in queue order.
+struct OkresEntry {
+    LONG Od = 0;  // first day
+    LONG Do = 0;  // last day
+    LONG Id = 0;
+};
+void set_periods(std::vector<OkresEntry> q);
+
+std::string PODAJSTANAZWA(std::string code);
+LONG POBIERZPOCZATEKOO(LONG date);
+LONG POBIERZKONIECOO(LONG date);
+// The shared routine: mode 1 the first day, 2 the last day.
+LONG PobierzOO(LONG date, LONG mode);
+BYTE CZYFIRMATALVO();
+
+}  // namespace yeb::dictionaries
