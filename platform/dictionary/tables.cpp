@@ -4,6 +4,7 @@
 #include "platform/dictionary/number_format_tables.hpp"
 #include "platform/dictionary/docdefs_tables.hpp"
 #include "platform/dictionary/attachment_tables.hpp"
+#include "platform/dictionary/lookups_tables.hpp"
 
 namespace yeb::dict {
 
@@ -240,7 +241,8 @@ std::span<const TableDef* const> all_tables() {
         &PodNagRec::def(), &DefPodNagRec::def(),
         &WalElemRec::def(), &WalNagRec::def(), &ZamNagRec::def(), &ZamElemRec::def(), &ZamVatRec::def(),
         &KivraKonfigRec::def(), &KivraLogRec::def(), &TwrKartyRec::def(), &MagazynyRec::def(),
-        &HistoriaUruchomienRec::def()};
+        &HistoriaUruchomienRec::def(),
+        &SrtKartyRec::def(), &SrtWzorceRec::def(), &KntAtrybutyRec::def()};
     return t;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/dictionary/number_format_tables.hpp"
 #include "platform/dictionary/attachment_tables.hpp"
 #include "platform/dictionary/docdefs_tables.hpp"
+#include "platform/dictionary/lookups_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/exports/registry.hpp"
 
@@ -32,7 +33,8 @@ std::size_t close_every_table() {
                         DziennikRec, DziennikElemRec, PodNagRec, DefPodNagRec,
                         WalElemRec, WalNagRec, ZamNagRec, ZamElemRec, ZamVatRec,
                         KivraKonfigRec, KivraLogRec, TwrKartyRec, MagazynyRec,
-                        HistoriaUruchomienRec>();
+                        HistoriaUruchomienRec,
+                        SrtKartyRec, SrtWzorceRec, KntAtrybutyRec>();
 }
 
 }  // namespace
