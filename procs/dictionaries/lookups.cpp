@@ -1,8 +1,18 @@
 #include "procs/dictionaries/lookups.hpp"
 
+#include <algorithm>
 #include <mutex>
 
+#include "platform/db/error.hpp"
+#include "platform/db/session.hpp"
+#include "platform/db/sql.hpp"
+#include "platform/db/table.hpp"
+#include "platform/dictionary/lookups_tables.hpp"
+#include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/rt/globals.hpp"
+#include "platform/rt/thread.hpp"
+#include "shared/tgid.hpp"
 #include "platform/num/date_picture.hpp"
 #include "platform/text/fixed.hpp"
 #include "shared/configuration_group.hpp"
@@ -37,7 +47,121 @@ bool fetch_period(LONG id, OkresEntry& out) {
     return false;
 }
 
+std::vector<KntAtrybutEntry>& attribute_classes() {
+    static std::vector<KntAtrybutEntry> q;
+    return q;
+}
+
+template <class R>
+db::Table<R>* open_table() {
+    auto& t = db::thread_table<R>();
+    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<R>()) == 0 ? &t : nullptr;
+}
+
+// The progress notice, shown while the books are looked at and hidden on every way out.
+struct Progress {
+    Progress() {
+        msg::SHOWMESSAGE(6000, 1, {},
+                         "Trwa sprawdzanie czy wykorzystano księgę na kartach środków trwałych lub ich "
+                         "wzorcach...");
+    }
+    ~Progress() { msg::SHOWMESSAGE(6000, 0); }
+};
+
+// 1 a row uses the book, 0 none, -1 the view could not be opened.
+template <class R>
+LONG book_used(int key, const char* column, const std::string& book) {
+    auto& t = db::thread_table<R>();
+    db::View<R> v(t, key);
+    if (!v.set_filter(std::string(column) + "=?", {db::Value(book)}) || !v.open()) return -1;
+    return v.first() ? 1 : 0;
+}
+
+constexpr int kKeyNazwy = 1, kKeyAtrybut = 2, kTries = 3;
+
+LONG firma() { return shared::Grupa_konfiguracji::read([](const auto& g) { return g.FirmaId; }); }
+
 }  // namespace
+
+void ADDBYCATRYBUT(KntAtrybutEntry e) {
+    std::lock_guard l(queues_mutex());
+    auto& q = attribute_classes();
+    if (std::find(q.begin(), q.end(), e) != q.end()) return;
+    auto at = std::upper_bound(q.begin(), q.end(), e,
+                               [](const KntAtrybutEntry& a, const KntAtrybutEntry& b) { return a.Nazwa < b.Nazwa; });
+    q.insert(at, std::move(e));
+}
+
+std::vector<KntAtrybutEntry> copy_attribute_classes() { return copy_of(attribute_classes()); }
+
+void clear_attribute_classes() {
+    std::lock_guard l(queues_mutex());
+    attribute_classes().clear();
+}
+
+LONG CZYKSIEGASRTWYKORZYSTANA(CString& book) {
+    frame::ProcedureFrame f("CzyKsiegaSrtWykorzystana");
+    if (!f) return 0;
+    if (open_table<dict::SrtKartyRec>() == nullptr || open_table<dict::SrtWzorceRec>() == nullptr) return 0;
+    Progress progress;
+    const std::string b(text::clip(book));
+    const LONG cards = book_used<dict::SrtKartyRec>(1, "Srt_Ksiega", b);
+    if (cards != 0) return cards;
+    return book_used<dict::SrtWzorceRec>(1, "SrW_Ksiega", b);
+}
+
+void DODAJKNTATRYBUTY() {
+    frame::ProcedureFrame f("DodajKntAtrybuty");
+    if (!f) return;
+    auto* t = open_table<dict::KntAtrybutyRec>();
+    if (t == nullptr) return;
+    auto& r = t->rec;
+    const bool is_class = r.KnX_GIDNumer == 0;
+    r.KnX_GIDTyp = kKntAtrybutTyp;
+    r.KnX_GIDFirma = firma();
+    r.KnX_Nazwa = text::clip(r.KnX_Nazwa);
+    r.KnX_Klasa = is_class ? 0 : r.KnX_GIDNumer;
+    const dict::KntAtrybutyRec wanted = r;
+
+    LONG response = 0;
+    if (!t->get(is_class ? kKeyNazwy : kKeyAtrybut)) {
+        response = 2;
+        int tries = 0;
+        for (;;) {
+            std::int32_t highest = 0;
+            const bool asked =
+                is_class ? db::EXECSQL_LONG("SELECT MAX(KnX_GIDNumer) FROM YEB.KntAtrybuty WHERE  KnX_GIDTyp=? "
+                                            "AND KnX_GIDFirma=?",
+                                            highest, {wanted.KnX_GIDTyp, wanted.KnX_GIDFirma}) == 0
+                         : db::EXECSQL_LONG("SELECT MAX(KnX_GIDLp) FROM YEB.KntAtrybuty WHERE  KnX_GIDTyp=? "
+                                            "AND KnX_GIDFirma=? AND KnX_GIDNumer=?",
+                                            highest, {wanted.KnX_GIDTyp, wanted.KnX_GIDFirma, wanted.KnX_Klasa}) == 0;
+            const std::int32_t number = asked ? highest + 1 : 0;
+            if (number == 0) break;
+            r = wanted;
+            if (is_class) {
+                r.KnX_GIDNumer = number;
+                r.KnX_GIDLp = 0;
+            } else {
+                r.KnX_GIDNumer = wanted.KnX_Klasa;
+                r.KnX_GIDLp = static_cast<std::int16_t>(number);
+            }
+            if (t->add()) {
+                response = 1;
+                break;
+            }
+            if (++tries < kTries) continue;
+            if (msg::STANDARDWARNING(25, "KntAtrybuty") != msg::RETRY) break;
+            tries = 0;
+        }
+        if (response == 2) r = wanted;
+    }
+    if (is_class && response != 2) {
+        const shared::TGID gid{r.KnX_GIDTyp, r.KnX_GIDFirma, r.KnX_GIDNumer, r.KnX_GIDLp};
+        ADDBYCATRYBUT({text::cut(r.KnX_Nazwa, 20), r.KnX_Flaga, gid.to_string()});
+    }
+    rt::GLOBALRESPONSE() = response;
+}
 
 void set_workstations(std::vector<StanowiskoEntry> q) {
     std::lock_guard l(queues_mutex());

@@ -1,9 +1,10 @@
-// Small lookups and checks: a workstation's name by its code, the accounting period of a
-// date, and the switch of one customer installation. They read the session's queues and
-// the configuration group and keep nothing between calls.
+// Small lookups and checks: a workstation's name by its code, whether a fixed-asset book
+// is in use, adding a contractor attribute class or value, the accounting period of a
+// date, and the switch of one customer installation. They keep nothing between calls.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/exports/types.hpp"
@@ -29,7 +30,22 @@ struct OkresEntry {
 };
 void set_periods(std::vector<OkresEntry> q);
 
+// The contractor attribute classes of the session (g_spr_qKntAtrybuty), in name order.
+struct KntAtrybutEntry {
+    std::string Nazwa;  // 20
+    BYTE Flaga = 0;
+    std::string GID;  // the class's 12-byte TGID
+    bool operator==(const KntAtrybutEntry&) const = default;
+};
+void ADDBYCATRYBUT(KntAtrybutEntry e);
+std::vector<KntAtrybutEntry> copy_attribute_classes();
+void clear_attribute_classes();
+
+inline constexpr SHORT kKntAtrybutTyp = 32;
+
 std::string PODAJSTANAZWA(std::string code);
+LONG CZYKSIEGASRTWYKORZYSTANA(CString& book);
+void DODAJKNTATRYBUTY();
 LONG POBIERZPOCZATEKOO(LONG date);
 LONG POBIERZKONIECOO(LONG date);
 // The shared routine: mode 1 the first day, 2 the last day.
