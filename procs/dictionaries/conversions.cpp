@@ -35,6 +35,15 @@ G_SPR_QSERIE& session_series() {
     return q;
 }
 
+std::vector<MagazynProdukcji>& production_warehouses() {
+    static std::vector<MagazynProdukcji> q;
+    return q;
+}
+DefinitionWarehouse& definition_warehouse() {
+    static DefinitionWarehouse f;
+    return f;
+}
+
 template <class R>
 db::Table<R>* open_table() {
     auto& t = db::thread_table<R>();
@@ -77,6 +86,15 @@ G_SPR_QSERIE copy_session_series() {
 void set_session_series(G_SPR_QSERIE q) {
     std::lock_guard l(caches_mutex());
     session_series() = std::move(q);
+}
+
+void set_production_warehouses(std::vector<MagazynProdukcji> q) {
+    std::lock_guard l(caches_mutex());
+    production_warehouses() = std::move(q);
+}
+void set_definition_warehouse(DefinitionWarehouse f) {
+    std::lock_guard l(caches_mutex());
+    definition_warehouse() = std::move(f);
 }
 
 // No per-thread layout outside a desktop: the session's language picks the layout that
@@ -131,6 +149,48 @@ LONG DRUKUJDOMYSLNIEPRZEZSERWER() {
     if (!f) return 0;
     auto* t = operator_card();
     return t != nullptr ? t->rec.Ope_DrukujPrzezSerwer : 0;
+}
+
+LONG ZNAJDZMAGAZYNRZECZYWISTY(LONG centre, LONG warehouse, SHORT recipe, std::string& symbol) {
+    frame::ProcedureFrame f("ZnajdzMagazynRzeczywisty");
+    if (!f) return 1;
+    symbol.clear();
+    constexpr const char* kName = "ZnajdzMagazynRzeczywisty";
+    std::optional<MagazynProdukcji> found;
+    DefinitionWarehouse definitions;
+    {
+        std::lock_guard l(caches_mutex());
+        for (const auto& m : production_warehouses())
+            if (m.Id == warehouse) {
+                found = m;
+                break;
+            }
+        definitions = definition_warehouse();
+    }
+    if (!found) {
+        msg::YEBERR(1002, kName,
+                    "Nie znaleziono magazynu produkcyjnego o identyfikatorze: " + std::to_string(warehouse));
+        return 1;
+    }
+    for (const auto& c : found->Centra)
+        if (c.CentrumId == centre) {
+            symbol = text::cut(c.Symbol, 12);
+            return 0;
+        }
+    LONG kind = 0;
+    switch (recipe) {
+        case 1: kind = 4192; break;
+        case 2: kind = 4208; break;
+        case 3: kind = 4240; break;
+        default: msg::YEBERR(1002, kName, "Nieznany typ receptury: " + std::to_string(recipe)); return 1;
+    }
+    const auto w = definitions ? definitions(centre, kind) : std::nullopt;
+    if (!w) {
+        msg::YEBERR(1002, kName, "Błąd pobrania definicji dokumentu.");
+        return 1;
+    }
+    symbol = text::cut(*w, 12);
+    return 0;
 }
 
 LONG NOWASERIA(G_SPR_QSERIE& allowed, std::string& series, std::optional<BYTE> show) {

@@ -3,6 +3,7 @@
 // the current operator's card.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,23 @@ struct G_SPR_QSERIE {
 G_SPR_QSERIE copy_session_series();
 void set_session_series(G_SPR_QSERIE q);
 
+// The production warehouses of the session (g_spr_qMagazynyProdukcji): each maps centres
+// to the symbol of the real warehouse used there.
+struct MagazynProdukcji {
+    LONG Id = 0;
+    struct Centrum {
+        LONG CentrumId = 0;
+        std::string Symbol;  // 12
+    };
+    std::vector<Centrum> Centra;
+};
+void set_production_warehouses(std::vector<MagazynProdukcji> q);
+
+// The document definitions' warehouse at a centre for a document kind, as the definition
+// cache (g_adm_qDefinicjeDokumentow) gives it; nullopt when it has no such definition.
+using DefinitionWarehouse = std::function<std::optional<std::string>(LONG centre, LONG kind)>;
+void set_definition_warehouse(DefinitionWarehouse f);
+
 // The keyboard layout of the calling thread as eight hexadecimal digits.
 std::string POBIERZJEZYKKLAWIATURY();
 // DDMMYYYY as a day number; -1 when the text begins with a letter, 0 when it is no date.
@@ -45,6 +63,7 @@ std::string PODAJCENTRUMNAZWA(LONG centre);
 std::string PODAJOPEIDENT(std::string gid, std::optional<LONG> which);
 std::string DRUKARKADOMYSLNASERWEROWA();
 LONG DRUKUJDOMYSLNIEPRZEZSERWER();
+LONG ZNAJDZMAGAZYNRZECZYWISTY(LONG centre, LONG warehouse, SHORT recipe, std::string& symbol);
 LONG NOWASERIA(G_SPR_QSERIE& allowed, std::string& series, std::optional<BYTE> show);
 
 }  // namespace yeb::dictionaries

@@ -122,3 +122,52 @@ INSTANTIATE_TEST_SUITE_P(Engines, SmallLookupsDb, ::testing::Values(db::Engine::
 
 }  // namespace
 }  // namespace yeb::dictionaries
+
+namespace yeb::dictionaries {
+namespace {
+
+TEST(SmallConversions, RealWarehouseOfAProductionWarehouse) {
+    rt::QZAPIACTIVE = 1;
+    msg::clear_api_messages();
+    set_production_warehouses({{5, {{10, "MAG-K"}, {11, "MAG-W"}}}});
+    set_definition_warehouse([](LONG centre, LONG kind) -> std::optional<std::string> {
+        if (centre == 10 || (centre == 12 && kind == 4208)) return "DEF-" + std::to_string(kind);
+        return std::nullopt;
+    });
+    struct Case {
+        LONG centre, warehouse;
+        SHORT recipe;
+        LONG answer;
+        const char* symbol;
+        const char* message;  // %2 of message 1002, "" none
+    } cases[] = {
+        {10, 5, 1, 0, "MAG-K", ""},  // the centre's own mapping wins over the definition
+        {11, 5, 9, 0, "MAG-W", ""},
+        {12, 5, 2, 0, "DEF-4208", ""},
+        {12, 5, 1, 1, "", "Błąd pobrania definicji dokumentu."},
+        {12, 5, 4, 1, "", "Nieznany typ receptury: 4"},
+        {10, 6, 1, 1, "", "Nie znaleziono magazynu produkcyjnego o identyfikatorze: 6"},
+    };
+    for (const auto& c : cases) {
+        msg::clear_api_messages();
+        std::string symbol = "old";
+        EXPECT_EQ(ZNAJDZMAGAZYNRZECZYWISTY(c.centre, c.warehouse, c.recipe, symbol), c.answer) << c.symbol;
+        EXPECT_EQ(symbol, c.symbol);
+        const auto m = msg::api_messages();
+        if (*c.message == '\0') {
+            EXPECT_TRUE(m.empty());
+        } else {
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_EQ(m[0].number, 1002u);
+            EXPECT_EQ(m[0].args[0], "ZnajdzMagazynRzeczywisty");
+            EXPECT_EQ(m[0].args[1], c.message);
+        }
+    }
+    set_production_warehouses({});
+    set_definition_warehouse(nullptr);
+    msg::clear_api_messages();
+    rt::QZAPIACTIVE = 0;
+}
+
+}  // namespace
+}  // namespace yeb::dictionaries
