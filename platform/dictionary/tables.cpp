@@ -130,7 +130,7 @@ const TableDef& FrmStrukturaRec::def() {
         {C(R, FrS_Id), C(R, FrS_GIDTyp), C(R, FrS_GIDFirma), C(R, FrS_GIDNumer), C(R, FrS_GIDLp), C(R, FrS_GrOTyp),
          C(R, FrS_GrOFirma), C(R, FrS_GrONumer), C(R, FrS_GrOLp), C(R, FrS_Typ), C(R, FrS_Powiazanie),
          C(R, FrS_TypOddzialu), C(R, FrS_Warstwa), C(R, FrS_MagazynyZRodzica), C(R, FrS_Kod, 40),
-         C(R, FrS_Nazwa, 254)},
+         C(R, FrS_Nazwa, 254), C(R, FrS_PieczatkaId), C(R, FrS_LokalizacjaId)},
         {Key{"Primary", {"FrS_Id"}, true},
          Key{"Obiekt", {"FrS_GIDTyp", "FrS_GIDFirma", "FrS_GIDNumer", "FrS_GIDLp"}, false}});
     return d;

@@ -188,6 +188,8 @@ struct FrmStrukturaRec {
     std::uint8_t FrS_MagazynyZRodzica = 0;
     std::string FrS_Kod;
     std::string FrS_Nazwa;
+    std::int32_t FrS_PieczatkaId = 0;     // the centre's stamp
+    std::int32_t FrS_LokalizacjaId = 0;   // the centre's location
     static const db::TableDef& def();
 };
 

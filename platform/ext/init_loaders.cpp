@@ -82,7 +82,8 @@ LONG WCZYTAJCENTRA() {
     if (!l) return 0;
     db::Statement* st = l->prepare(
         "SELECT FrS_Id, FrS_Nazwa, FrS_TypOddzialu, FrS_Powiazanie, FrS_GrOTyp, FrS_GrONumer, "
-        "FrS_GrOLp FROM YEB.FrmStruktura WHERE FrS_Typ IN (1000, 1001) ORDER BY FrS_Id");
+        "FrS_GrOLp, FrS_PieczatkaId, FrS_LokalizacjaId FROM YEB.FrmStruktura WHERE FrS_Typ IN (1000, 1001) "
+        "ORDER BY FrS_Id");
     if (st == nullptr || !st->execute({})) return 0;
     struct Raw {
         Centre c;
@@ -100,6 +101,8 @@ LONG WCZYTAJCENTRA() {
         r.up_type = static_cast<SHORT>(st->get_int(4));
         r.up_number = static_cast<LONG>(st->get_int(5));
         r.up_lp = static_cast<SHORT>(st->get_int(6));
+        r.c.stamp = static_cast<LONG>(st->get_int(7));
+        r.c.location = static_cast<LONG>(st->get_int(8));
         raw.push_back(std::move(r));
     }
     st->reset();

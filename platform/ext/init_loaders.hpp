@@ -21,6 +21,8 @@ struct Centre {
     LONG parent = 0;        // id of the node above; 0 = none
     BYTE offline_type = 0;  // 0 = an ordinary centre, else a branch node
     LONG companion = 0;
+    LONG stamp = 0;     // the centre's stamp id
+    LONG location = 0;  // the centre's location id
 };
 
 // What the configuration load found.
