@@ -127,6 +127,20 @@ std::string PODAJCENTRUMNAZWA(LONG centre) {
     return {};
 }
 
+LONG FRSBIEZACALOKALIZACJA(LONG centre) {
+    frame::ProcedureFrame f("FrsBiezacaLokalizacja");
+    if (!f) return 0;
+    const auto c = ext::find_centre(centre);
+    return c ? c->location : 0;
+}
+
+LONG FRSBIEZACAPIECZATKA(LONG centre) {
+    frame::ProcedureFrame f("FrsBiezacaPieczatka");
+    if (!f) return 0;
+    const auto c = ext::find_centre(centre);
+    return c ? c->stamp : 0;
+}
+
 std::string PODAJOPEIDENT(std::string gid, std::optional<LONG> which) {
     gid.resize(12, ' ');
     for (const auto& o : copy_operators()) {

@@ -106,15 +106,19 @@ TEST_P(SmallLookupsDb, ServerPrintingDefaultsOfTheCurrentOperator) {
     EXPECT_EQ(m[0].args[0], "Błąd pobrania operatora().");
 }
 
-TEST_P(SmallLookupsDb, CentreNameByItsId) {
-    ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.FrmStruktura (FrS_Id, FrS_Typ, FrS_Nazwa) VALUES "
-                          "(1, 1000, 'Firma'), (4, 1001, 'Oddział Kraków')"),
+TEST_P(SmallLookupsDb, CentreNameStampAndLocationByItsId) {
+    ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.FrmStruktura (FrS_Id, FrS_Typ, FrS_Nazwa, FrS_PieczatkaId, "
+                          "FrS_LokalizacjaId) VALUES (1, 1000, 'Firma', 0, 0), (4, 1001, 'Oddział Kraków', 7, 9)"),
               0)
         << db::FILEERROR();
     ext::WCZYTAJCENTRA();
     EXPECT_EQ(PODAJCENTRUMNAZWA(4), "Oddział Kraków");
     EXPECT_EQ(PODAJCENTRUMNAZWA(1), "Firma");
     EXPECT_EQ(PODAJCENTRUMNAZWA(2), "");
+    EXPECT_EQ(FRSBIEZACAPIECZATKA(4), 7);
+    EXPECT_EQ(FRSBIEZACALOKALIZACJA(4), 9);
+    EXPECT_EQ(FRSBIEZACAPIECZATKA(2), 0);
+    EXPECT_EQ(FRSBIEZACALOKALIZACJA(2), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SmallLookupsDb, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
