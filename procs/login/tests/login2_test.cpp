@@ -11,6 +11,7 @@
 
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
+#include "platform/db/testing/scratch_database.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/ext/legacy_password.hpp"
 #include "platform/msg/message_service.hpp"
@@ -95,24 +96,11 @@ protected:
         nb.set_connection_str = [] {};
         nb.disconnect_login_tables = [] {};
 
-        if (GetParam() == db::Engine::sqlite) {
-            path_ = tmp_dir() + "/login2_" + tag + ".yeb";
-            fs::remove(path_);
-            db::OpenOptions o;
-            o.create = true;
-            ASSERT_TRUE(db::open_main("sqlite:" + path_, o)) << db::FILEERROR();
-        } else {
-            const char* pg = std::getenv("YEB_TEST_PG");
-            if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "YEB_TEST_PG is not set: PostgreSQL cases skipped";
-            admin_ = pg;
-            dbname_ = "yebt_login2_" + tag;
-            ASSERT_TRUE(db::open_main(admin_)) << db::FILEERROR();
-            ASSERT_EQ(db::EXECSQL("CREATE DATABASE " + dbname_), 0) << db::FILEERROR();
-            db::close_main();
-            const auto s = admin_.find('/', admin_.find("://") + 3);
-            const auto q = admin_.find('?', s);
-            ASSERT_TRUE(db::open_main(admin_.substr(0, s + 1) + dbname_ + (q == std::string::npos ? "" : admin_.substr(q))))
-                << db::FILEERROR();
+        std::string why;
+        bool skipped = false;
+        if (!scratch_.create(GetParam(), "login2", &why, &skipped)) {
+            if (skipped) GTEST_SKIP() << why;
+            FAIL() << why;
         }
         db::DriverError e;
         ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), dict::all_tables(), nullptr, &e)) << e.message;
@@ -127,17 +115,7 @@ protected:
         ui::set_backend(nullptr);
         yeb::msg::set_presenter(nullptr);
         yeb::time::use_system_clock();
-        db::transactions().rollback();
-        db::close_main();
-        if (!path_.empty()) {
-            fs::remove(path_);
-            fs::remove(path_ + "-wal");
-            fs::remove(path_ + "-shm");
-        }
-        if (!dbname_.empty() && db::open_main(admin_)) {
-            db::EXECSQL("DROP DATABASE IF EXISTS " + dbname_ + " WITH (FORCE)");
-            db::close_main();
-        }
+        scratch_.drop();
     }
     void add_card(dict::OpeKartyRec c) {
         auto& t = db::thread_table<dict::OpeKartyRec>();
@@ -172,7 +150,7 @@ protected:
     std::vector<int> pauses;
     std::string nt = "0", level = "0";
     CString oper;
-    std::string path_, admin_, dbname_;
+    db::testing::ScratchDatabase scratch_;
 };
 
 // --- NT-integrated login -----------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "platform/db/schema.hpp"
 #include "platform/db/server_functions.hpp"
 #include "platform/db/session.hpp"
+#include "platform/db/testing/scratch_database.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
 #include "platform/dictionary/tables.hpp"
@@ -161,28 +162,13 @@ inline constexpr LONG kFirma = 7;
 class WolDb : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override {
-        static std::atomic<int> n{0};
-        const std::string tag = std::to_string(getpid()) + "_" + std::to_string(n++);
-        if (GetParam() == db::Engine::sqlite) {
-            path_ = tmp_dir() + "/wol_" + tag + ".yeb";
-            std::filesystem::remove(path_);
-            source_ = "sqlite:" + path_;
-            db::OpenOptions o;
-            o.create = true;
-            ASSERT_TRUE(db::open_main(source_, o)) << db::FILEERROR();
-        } else {
-            const char* pg = std::getenv("YEB_TEST_PG");
-            if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "YEB_TEST_PG is not set: PostgreSQL cases skipped";
-            admin_ = pg;
-            dbname_ = "yebwol_" + tag;
-            ASSERT_TRUE(db::open_main(admin_)) << db::FILEERROR();
-            ASSERT_EQ(db::EXECSQL("CREATE DATABASE " + dbname_), 0) << db::FILEERROR();
-            db::close_main();
-            const auto s = admin_.find('/', admin_.find("://") + 3);
-            const auto q = admin_.find('?', s);
-            source_ = admin_.substr(0, s + 1) + dbname_ + (q == std::string::npos ? "" : admin_.substr(q));
-            ASSERT_TRUE(db::open_main(source_)) << db::FILEERROR();
+        std::string why;
+        bool skipped = false;
+        if (!scratch_.create(GetParam(), "wol", &why, &skipped)) {
+            if (skipped) GTEST_SKIP() << why;
+            FAIL() << why;
         }
+        source_ = scratch_.source();
         std::vector<const db::TableDef*> defs(dict::all_tables().begin(), dict::all_tables().end());
         defs.push_back(&TraNagRec::def());
         defs.push_back(&MagNagRec::def());
@@ -204,18 +190,11 @@ protected:
 
     void TearDown() override {
         frame::clear_refusals();
-        db::transactions().rollback();
-        db::close_main();
+        scratch_.drop();
         shared::Grupa_konfiguracji::reset();
         shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 0;
         msg::clear_api_messages();
         rt::QZAPIACTIVE = 0;
-        if (!path_.empty())
-            for (const char* x : {"", "-wal", "-shm"}) std::filesystem::remove(path_ + x);
-        if (!dbname_.empty() && db::open_main(admin_)) {
-            db::EXECSQL("DROP DATABASE IF EXISTS " + dbname_ + " WITH (FORCE)");
-            db::close_main();
-        }
     }
 
     bool pg() const { return GetParam() == db::Engine::postgres; }
@@ -267,7 +246,8 @@ protected:
         return out;
     }
 
-    std::string path_, source_, admin_, dbname_;
+    db::testing::ScratchDatabase scratch_;
+    std::string source_;
 };
 
 inline std::string engine_name(const ::testing::TestParamInfo<db::Engine>& i) {
