@@ -34,7 +34,7 @@ std::string echo(const std::string& s, REAL d) { return s + ":" + std::to_string
 void boom() { throw std::runtime_error("kaboom"); }
 void nothing() {}
 
-// The derivation table: every code the specification uses, read off a C++ signature.
+// The derivation table: every parameter code the exports use, read off a C++ signature.
 static_assert(exports::signature<decltype(fiskalny)>::codes().view() == "PSC");
 static_assert(exports::signature<decltype(zaloguj)>::codes().view() == "RSCRSC");
 static_assert(exports::signature<decltype(kolejka)>::codes().view() == "16G_QTSTEROWNIKIDFUC");
