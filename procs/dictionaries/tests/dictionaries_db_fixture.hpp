@@ -24,12 +24,7 @@
 
 namespace yeb::dictionaries::testing {
 
-inline std::string tmp_dir() {
-    const char* t = std::getenv("YEB_TEST_TMP");
-    std::filesystem::path p = t ? t : std::filesystem::temp_directory_path() / "yeb-test";
-    std::filesystem::create_directories(p);
-    return p.string();
-}
+inline std::string tmp_dir() { return db::testing::test_folder(); }
 
 class CompanyDb : public ::testing::TestWithParam<db::Engine> {
 protected:
