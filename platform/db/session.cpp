@@ -3,6 +3,9 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/db/dialect.hpp"
+#include "platform/db/sql.hpp"
+
 namespace yeb::db {
 
 namespace {
@@ -282,6 +285,16 @@ std::int32_t QZCHECKOPEN(std::string_view, TableBase& t, std::int32_t* counter, 
 
 std::uint8_t CHECKOPEN(std::string_view folder, TableBase& t) {
     return QZCHECKOPEN(folder, t, nullptr, 1) == 0 ? 0 : 1;
+}
+
+bool lock_until_transaction_end(std::int64_t key) {
+    if (!transactions().active()) return true;
+    Lease l;
+    if (!l) return false;
+    const std::string sql = l->dialect().transaction_lock();
+    if (sql.empty()) return true;
+    const Param p[] = {key};
+    return EXECSQL(sql, std::span<const Param>(p, 1)) == 0;
 }
 
 }  // namespace yeb::db

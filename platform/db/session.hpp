@@ -76,6 +76,12 @@ private:
 };
 TransactionManager& transactions();
 
+// Takes an exclusive lock on `key` until the thread's outermost transaction ends, waiting
+// for another connection that holds it. Outside a transaction it takes nothing (there is
+// nothing to hold it to) and answers true. False: ERRORCODE/FILEERROR tell why (a deadlock
+// ends the transaction).
+bool lock_until_transaction_end(std::int64_t key);
+
 // This thread's instance of a table of the data dictionary and its use counter.
 template <class R>
 Table<R>& thread_table() {

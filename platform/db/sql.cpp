@@ -7,7 +7,8 @@ namespace yeb::db {
 namespace {
 
 // Runs the statement; with `first` it reads the first column of the first row.
-bool run(std::string_view sql, std::span<const Param> params, std::optional<Value>* first) {
+bool run(std::string_view sql, std::span<const Param> params, std::optional<Value>* first,
+         std::int64_t* changed = nullptr) {
     Lease l;
     if (!l) return false;
     Statement* st = l->prepare(sql);
@@ -27,6 +28,7 @@ bool run(std::string_view sql, std::span<const Param> params, std::optional<Valu
             return set_driver_error(l->last_error(), false), false;
         }
     }
+    if (changed) *changed = st->changes();
     st->reset();
     clear_error();
     return true;
@@ -44,6 +46,11 @@ std::int32_t EXECSQL(std::string_view sql, std::span<const Param> params) {
 }
 std::int32_t EXECSQL(std::string_view sql, std::initializer_list<Param> params) {
     return EXECSQL(sql, std::span<const Param>(params.begin(), params.size()));
+}
+
+std::int32_t EXECSQL_ROWS(std::string_view sql, std::int64_t& rows, std::span<const Param> params) {
+    rows = 0;
+    return run(sql, params, nullptr, &rows) ? 0 : failure();
 }
 
 std::int32_t EXECSQL_LONG(std::string_view sql, std::int32_t& out, std::span<const Param> params) {

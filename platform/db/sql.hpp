@@ -1,6 +1,7 @@
 // The SQL call family, on the calling thread's connection. Statements take their values as
 // bound parameters (`?`); the plain forms exist for fixed statement texts.
 //   EXECSQL        -> 0 success, else the runtime error code (ERRORCODE/FILEERRORCODE set)
+//   EXECSQL_ROWS   -> 0 success; the number of rows the statement wrote into `rows`
 //   EXECSQL_LONG   -> 0 success; the first column of the first row into `out` (none: 0)
 //   EXECSQL_STRING -> 0 success; likewise as text (none: "")
 //   GETSQL_LONG    -> non-zero success; the single value into `out` (NULL: 0)
@@ -20,6 +21,7 @@ namespace yeb::db {
 
 std::int32_t EXECSQL(std::string_view sql, std::span<const Param> params = {});
 std::int32_t EXECSQL(std::string_view sql, std::initializer_list<Param> params);
+std::int32_t EXECSQL_ROWS(std::string_view sql, std::int64_t& rows, std::span<const Param> params = {});
 std::int32_t EXECSQL_LONG(std::string_view sql, std::int32_t& out,
                           std::span<const Param> params = {});
 std::int32_t EXECSQL_LONG(std::string_view sql, std::int32_t& out,
