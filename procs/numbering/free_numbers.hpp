@@ -91,6 +91,9 @@ LONG UsunZWolnych(LONG firma, SHORT typ, std::string seria, LONG data, LONG nume
                   LONG magazyn);
 LONG NumerDoWolnych(LONG firma, SHORT typ, std::string seria, LONG data, LONG numer, LONG mag_firma,
                     LONG magazyn, LONG flaga);
+// The older variant of the return, with the older family's pool scope.
+LONG NumerDoWolnych_Old(LONG firma, SHORT typ, std::string seria, LONG data, LONG numer, LONG mag_firma,
+                        LONG magazyn, LONG flaga);
 LONG Semafor(SHORT typ, std::string seria);
 LONG ZmienDate(LONG firma, SHORT typ, std::string seria, LONG stara_data, LONG nowa_data, LONG numer, LONG mag_firma,
                LONG magazyn);

@@ -30,43 +30,52 @@ struct Args {
     LONG data = 0, mag_firma = 0, magazyn = 0, firma = 0;
 };
 
-Args proposal_args(const std::string& tabela, HeaderTable& h) {
+Args proposal_args(const HeaderKind& k, HeaderTable& h) {
     const HeaderFields b = h.fields();
     Args a{b.typ, b.seria, b.data, 0, 0, b.firma};
-    if (same_table(tabela, "MagNag")) {
+    if (k.per_warehouse()) {
         a.mag_firma = b.magazyn_firma;
         a.magazyn = b.magazyn;
-    } else if (same_table(tabela, "UmlNag") || same_table(tabela, "ImtNag")) {
-        a.typ = same_table(tabela, "UmlNag") ? 2600 : 2650;
+    } else if (k.fixed_type != 0) {
+        a.typ = k.fixed_type;
         a.firma = shared::Grupa_konfiguracji::read([](const auto& g) { return g.FirmaId; });
     }
     return a;
 }
 
-enum class Step { written, failed, session_closed };
+enum class Step { written, no_number, write_failed, session_closed };
 
 }  // namespace
 
 LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
     frame::ProcedureFrame f("WOL::Autonumeruj");
-    if (!f || !open_wolne()) return 0;
+    if (!f) return 0;
+    // Nothing can be numbered without the pool and the header table (both reported).
+    if (!open_wolne()) return 2;
     const std::string tabela = PobierzTabeleNaglowka(typ);
-    HeaderTable* h = header_table(tabela);
-    if (h == nullptr || !open_header(*h)) return 0;
+    HeaderTable* h = open_header_of(tabela);
+    if (h == nullptr) return 2;
+    const HeaderKind& k = *header_kind(tabela);
     const bool add = !tryb || *tryb == 1;
-    const bool line_table = same_table(tabela, "TraNag") || same_table(tabela, "MagNag") ||
-                            same_table(tabela, "ImpNag") || same_table(tabela, "SadNag");
     auto& tm = db::transactions();
+    const bool in_callers = tm.active();
     if (!tm.start("WOL::Autonumeruj")) return 6;
 
-    LONG result = 1;
     for (;;) {
-        // The numbering step.
-        if (same_table(tabela, "SadNag") || same_table(tabela, "ImpNag")) h->prepare();
+        // The numbering step, under the scope's lock until the outermost transaction ends:
+        // no other connection is offered the same number meanwhile.
+        if (tabela == "SadNag" || tabela == "ImpNag") h->prepare();
         h->save_copy();
-        const Args a = proposal_args(tabela, *h);
+        const Args a = proposal_args(k, *h);
+        const Zakres z = wyznacz_zakres(a.typ, a.seria, a.data, a.magazyn);
+        if (!lock_scopes({&z})) {
+            t_saved = {db::ERRORCODE(), db::FERROR(), db::FILEERRORCODE(), db::FILEERROR()};
+            msg::GLOBALERRORS().SETERRORS();
+            tm.rollback();
+            return -1;
+        }
         const LONG n = ProponujNumer(a.typ, a.seria, a.data, a.mag_firma, a.magazyn);
-        Step step = Step::failed;
+        Step step = Step::no_number;
         std::string driver_code;
         if (n != 0 && tm.active()) {
             h->restore_copy(false);
@@ -76,21 +85,21 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
                 h->restore_copy(true);
                 t_saved = {};
                 step = Step::written;
-            } else if (line_table && db::FILEERROR() == kSessionClosed) {
+            } else if (k.has_line() && db::FILEERROR() == kSessionClosed) {
                 if (rt::QZAPIACTIVE != 0) {
-                    result = 236;
                     step = Step::session_closed;
                 } else {
                     tm.rollback();
                     msg::GLOBALERRORS().THROW(30218);
                     shared::Grupa_konfiguracji::update([](auto& g) { g.SesjaId = 0; });
                     rt::notify(1, 280, 0);
-                    return result;
+                    return 1;
                 }
             } else {
                 t_saved = {db::ERRORCODE(), db::FERROR(), db::FILEERRORCODE(), db::FILEERROR()};
                 msg::GLOBALERRORS().SETERRORS();
                 driver_code = t_saved.driver_code;
+                step = Step::write_failed;
             }
         }
 
@@ -103,16 +112,26 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
             tm.rollback();
             return 236;
         }
-        result = (driver_code.empty() || driver_code == db::kDuplicateKey || driver_code == db::kRaised) ? 2 : -1;
-        if (result == -1 || tm.active()) {
+        const bool retryable =
+            driver_code.empty() || driver_code == db::kDuplicateKey || driver_code == db::kRaised;
+        if (step == Step::write_failed && !retryable) {
             tm.rollback();
-            return result;
+            return -1;
         }
-        if (msg::STANDARDWARNING(25, tabela) != 16) return 2;
-        const Args r = proposal_args(tabela, *h);
+        // The number was taken meanwhile (or the write was refused): the user may retry with
+        // another one. A caller's transaction that is gone cannot be retried: numbering the
+        // header alone would commit it without the caller's other writes.
+        if (step == Step::no_number || (!tm.active() && in_callers)) {
+            if (tm.active()) tm.rollback();
+            return 2;
+        }
+        if (msg::STANDARDWARNING(25, tabela) != 16) {
+            if (tm.active()) tm.rollback();
+            return 2;
+        }
+        if (!tm.active() && !tm.start("WOL::Autonumeruj")) return 6;
+        const Args r = proposal_args(k, *h);
         if (UsunZWolnych(r.firma, r.typ, r.seria, r.data, h->fields().numer, r.mag_firma, r.magazyn) != 0) return 2;
-        // A retry needs a transaction of its own: the one it had is gone.
-        if (!tm.start("WOL::Autonumeruj")) return 6;
     }
 }
 

@@ -1,6 +1,8 @@
 // Shared pieces of the free-number procedures (not part of the module's interface).
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,28 +13,87 @@
 
 namespace yeb::numbering::detail {
 
-// Column names of one header table as the numbering's statements use them; "" = none.
-struct HeaderColumns {
+// What the numbering knows of one of the header tables it numbers: the columns of the
+// number block ("" = none) and how the table is numbered.
+struct HeaderKind {
     std::string_view table, numer, typ, rok, miesiac, seria, lp, magazyn;
+    SHORT fixed_type = 0;      // the pool type of every header (UmlNag, ImtNag), else 0
+    bool monthly = false;      // per month under a 7-character scheme
+    bool whole_year = false;   // a gap's window is the whole year, whatever the neighbours
+    bool period_by_month = false;  // a date change to another month changes the period
+    bool has_line() const { return !lp.empty(); }
+    bool per_warehouse() const { return !magazyn.empty(); }
 };
-const HeaderColumns& header_columns(std::string_view table);
+// The kind of a header table by its name (any case); null for a table it does not number.
+const HeaderKind* header_kind(std::string_view table);
+
+// The header table of a name on the calling thread, open. Null when no module registered
+// it or it cannot be opened; the failure was then reported (standard warning 36 naming the
+// table) and ERRORCODE is set.
+HeaderTable* open_header_of(std::string_view table);
 
 bool open_wolne();
-bool open_header(HeaderTable& h);
 // The pools are kept by this library for the current company.
 bool pools_kept_here();
+bool firma_bez_wolnych();
 BYTE thread_flag();
+
+// A condition over a header table's rows of one numbering scope, with its values.
+struct HeaderScope {
+    std::string where;
+    std::vector<db::Param> params;
+};
+// `headers_only` adds the line condition (line 127) of the tables that have one.
+HeaderScope header_scope(const HeaderKind& k, SHORT typ, SHORT rok, SHORT miesiac, const std::string& seria,
+                         LONG magazyn, bool headers_only);
+HeaderScope header_scope(const Zakres& z, bool headers_only);
+
+// Serialises every reading-then-changing operation of the scopes' pools and header numbers
+// against other connections until the outermost transaction ends. The scopes are locked in
+// one fixed order, so two operations that lock the same two scopes cannot wait on each other.
+bool lock_scopes(std::initializer_list<const Zakres*> scopes);
+// The lock key of the pool a header of the buffer belongs to.
+bool lock_header_scope(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria);
 
 // "WOL_GIDFirma=? AND ... AND WOL_Seria=?" with its values.
 std::string scope_filter(const Zakres& z, std::vector<db::Value>& params);
 std::vector<db::Param> scope_params(const Zakres& z);  // the same values, viewing z
-// The scope's Wolne rows in key order; false on a read error other than the end.
-bool read_scope_rows(const Zakres& z, std::vector<dict::WolneRec>& out);
+
+// The Wolne rows of one scope, read under its lock, and every change to them. A change
+// checks that it changed exactly the row as read, so no write lands on a row another
+// connection changed meanwhile. The rows stay in key order (window start, lowest number).
+class Pool {
+public:
+    // `older`: the older family's scope (no warehouse column, the series in any case).
+    explicit Pool(const Zakres& z, bool older = false) : z_(z), older_(older) {}
+    bool load();  // false on a read error other than the end of the rows
+    const std::vector<dict::WolneRec>& rows() const { return rows_; }
+    const dict::WolneRec& row(std::size_t i) const { return rows_[i]; }
+    bool erase(std::size_t i);
+    bool update(std::size_t i, LONG od, LONG numer_do, LONG data_od, LONG data_do);
+    // Adds a row of the scope (written with `firma`). A row whose key (window start and lowest
+    // number) is taken already is merged into that row instead of colliding with it.
+    bool insert(LONG firma, LONG od, LONG numer_do, LONG data_od, LONG data_do);
+    // Takes [od, numer_do] out of every row: a row inside it goes, a row that reaches out of
+    // it keeps its parts outside. On failure `code` says which kind of change failed.
+    bool cut(LONG od, LONG numer_do, int& code, int delete_code, int update_code, int add_code);
+    // Which row holds n, from `from` on; rows().size() when none.
+    std::size_t holding(LONG n, std::size_t from = 0) const;
+
+private:
+    std::size_t find_key(LONG data_od, LONG od) const;
+    void sort();
+    Zakres z_;
+    bool older_ = false;
+    std::vector<dict::WolneRec> rows_;
+};
 
 // Message 1002 of `proc` with "Błąd aktualizacji Wolne (<code>).|<error>", after the
 // transaction is rolled back.
 void report_update_failure(std::string_view proc, int code);
 void report_failure_text(std::string_view proc, std::string_view text);
+// Standard warning 36 with the error text and `proc`, after the transaction is rolled back.
+void report_read_failure(std::string_view proc);
 
 bool same_table(std::string_view a, std::string_view b);
 

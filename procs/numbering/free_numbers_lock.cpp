@@ -12,7 +12,7 @@ namespace yeb::numbering::WOL2 {
 LONG Semafor(SHORT, std::string seria) {
     frame::ProcedureFrame f("WOL::Semafor");
     if (!f) return 0;
-    if (HeaderTable* h = header_table("TraNag"); h != nullptr && !detail::open_header(*h)) return 0;
+    if (detail::open_header_of("TraNag") == nullptr) return 1;
     if (!db::transactions().start("WOL::Semafor")) {
         msg::STANDARDWARNING(34, "Wolne");
         return 6;

@@ -13,40 +13,23 @@ using namespace detail;
 
 namespace {
 
-// Is the row's lowest number really free? Raises it past the numbers used inside the row.
-bool row_is_free(const Zakres& z, LONG& od, LONG numer_do) {
-    if (thread_flag() != 0 || same_table(z.tabela, "SrtHistNag") || same_table(z.tabela, "UmlNag") ||
-        same_table(z.tabela, "ImtNag"))
-        return true;
-    const bool own = same_table(z.tabela, "MagNag") || same_table(z.tabela, "ImpNag") ||
-                     same_table(z.tabela, "SadNag");
-    const HeaderColumns& c = header_columns(own ? z.tabela : "TraNag");
-    const std::string t(c.table), num(c.numer);
-    std::string where;
-    std::vector<db::Param> p;
-    if (!c.magazyn.empty()) {
-        where += std::string(c.magazyn) + "=? AND ";
-        p.push_back(z.magazyn);
-    }
-    where += std::string(c.typ) + "=? AND " + std::string(c.rok) + "=? AND " + std::string(c.miesiac) + "=? AND " +
-             std::string(c.seria) + "=?";
-    p.insert(p.end(), {db::Param(z.typ), db::Param(z.rok), db::Param(z.miesiac), db::Param(z.seria)});
-
-    std::vector<db::Param> pm = p;
-    pm.push_back(od);
-    pm.push_back(numer_do);
-    std::int32_t m = 0;
-    if (db::EXECSQL_LONG("SELECT COALESCE((SELECT MAX(" + num + ") FROM YEB." + t + " WHERE " + where + " AND " +
-                             num + ">=? AND " + num + "<=?),0)",
-                         m, pm) == 0 &&
-        m != 0)
-        od = m + 1;
+// The lowest number of a row that no row of the header table holds: raised past the
+// highest number used inside the row. False when every number up to the row's end is used
+// (the row is stale) or the table cannot be read.
+bool lowest_free(const Zakres& z, LONG& od, LONG numer_do) {
+    const HeaderKind& k = *header_kind(z.tabela);
+    const HeaderScope s = header_scope(z, false);
+    std::vector<db::Param> p = s.params;
     p.push_back(od);
-    std::int32_t held = 0;
-    db::EXECSQL_LONG("SELECT CASE WHEN EXISTS(SELECT " + num + " FROM YEB." + t + " WHERE " + where + " AND " + num +
-                         "=?) THEN 1 ELSE 0 END",
-                     held, p);
-    return held == 0;
+    p.push_back(numer_do);
+    const std::string num(k.numer);
+    std::int32_t m = 0;
+    if (db::EXECSQL_LONG("SELECT COALESCE(MAX(" + num + "),0) FROM YEB." + std::string(k.table) + " WHERE " +
+                             s.where + " AND " + num + ">=? AND " + num + "<=?",
+                         m, p) != 0)
+        return false;
+    if (m != 0) od = m + 1;
+    return od <= numer_do;
 }
 
 LONG from_database(SHORT typ, const std::string& seria, LONG data, LONG mag_firma, LONG magazyn) {
@@ -72,27 +55,20 @@ LONG ProponujNumerZWolnych(SHORT typ, std::string seria, LONG data, LONG mag_fir
     if (kept != 1) return from_database(typ, seria, data, mag_firma, magazyn);
 
     const Zakres z = wyznacz_zakres(typ, seria, data, magazyn);
-    auto& t = db::thread_table<dict::WolneRec>();
-    std::vector<db::Value> params;
-    std::string filter = scope_filter(z, params);
-    db::View<dict::WolneRec> v(t, 0);
-    if (!v.set_filter(std::move(filter), std::move(params)) || !v.open()) {
+    Pool pool(z);
+    if (!pool.load()) {
         db::transactions().rollback();
         return 0;
     }
-    while (v.next()) {
-        const dict::WolneRec r = t.rec;
-        if (r.WOL_DataOd <= data && data <= r.WOL_DataDo) {
-            const db::ErrorState saved = db::thread_error();
-            LONG od = r.WOL_NumerOd;
-            const bool ok = row_is_free(z, od, r.WOL_NumerDo);
-            db::thread_error() = saved;
-            if (ok) return od;
-        }
-        if (r.WOL_DataOd > data) return 0;
+    for (const dict::WolneRec& r : pool.rows()) {
+        if (r.WOL_DataOd > data) break;
+        if (data > r.WOL_DataDo) continue;
+        const db::ErrorState saved = db::thread_error();
+        LONG od = r.WOL_NumerOd;
+        const bool ok = lowest_free(z, od, r.WOL_NumerDo);
+        db::thread_error() = saved;
+        if (ok) return od;
     }
-    const auto e = db::ERRORCODE();
-    if (e != 0 && e != db::kErrNoRecord) db::transactions().rollback();
     return 0;
 }
 
@@ -100,32 +76,20 @@ LONG ProponujNumerZPliku(SHORT typ) {
     frame::ProcedureFrame f("WOL::ProponujNumerZPliku");
     if (!f || !open_wolne()) return 0;
     const std::string tabela = PobierzTabeleNaglowka(typ);
-    HeaderTable* h = header_table(tabela);
-    if (h == nullptr || !open_header(*h)) return 0;
+    HeaderTable* h = open_header_of(tabela);
+    if (h == nullptr) return 0;
     const HeaderFields b = h->fields();
     h->set_number(0);
-    const HeaderColumns& c = header_columns(tabela);
-    std::string sql = "SELECT MAX(" + std::string(c.numer) + ") FROM YEB." + std::string(c.table) + " WHERE ";
-    std::vector<db::Param> p;
-    if (!c.magazyn.empty()) {
-        sql += std::string(c.magazyn) + "=? AND ";
-        p.push_back(b.magazyn);
+    if (!lock_header_scope(typ, b.rok, b.magazyn, b.seria)) {
+        db::transactions().rollback();
+        return 0;
     }
-    if (!c.typ.empty()) {
-        sql += std::string(c.typ) + "=? AND ";
-        p.push_back(b.typ);
-    }
-    sql += std::string(c.rok) + "=? AND ";
-    p.push_back(b.rok);
-    if (!c.miesiac.empty()) {
-        sql += std::string(c.miesiac) + "=? AND ";
-        p.push_back(b.miesiac);
-    }
-    sql += std::string(c.seria) + "=?";
-    p.push_back(b.seria);
-    if (!c.lp.empty() && thread_flag() != 0) sql += " AND " + std::string(c.lp) + "=127";
+    const HeaderKind& k = *header_kind(tabela);
+    HeaderScope s = header_scope(k, b.typ, b.rok, b.miesiac, b.seria, b.magazyn, thread_flag() != 0);
     std::int32_t m = 0;
-    if (db::GETSQL_LONG(sql, m, p) == 0) {
+    if (db::GETSQL_LONG("SELECT COALESCE(MAX(" + std::string(k.numer) + "),0) FROM YEB." + std::string(k.table) +
+                            " WHERE " + s.where,
+                        m, s.params) == 0) {
         db::transactions().rollback();
         return 0;
     }

@@ -1,7 +1,10 @@
+// Taking a number out of its pool: the row that holds it is deleted, shortened or split,
+// and what is left of it is narrowed to the taking document's date.
+#include <algorithm>
+
+#include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
-#include "platform/db/sql.hpp"
 #include "platform/frame/frame.hpp"
-#include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
 #include "procs/numbering/free_numbers_internal.hpp"
 
@@ -12,80 +15,38 @@ using namespace detail;
 namespace {
 constexpr std::string_view kProc = "WOL::UsunZWolnych";
 
-// Takes n out of one row; 0 done, else the failing code (1..9; 100 = the row no longer holds n).
-int take_from_row(const Zakres& z, const dict::WolneRec& seen, LONG d, LONG n) {
-    auto& t = db::thread_table<dict::WolneRec>();
-    t.rec = seen;
-    if (!t.get(0)) return 1;
-    dict::WolneRec& r = t.rec;
-    if (r.WOL_NumerOd == n && r.WOL_NumerDo == n) return t.erase() ? 0 : 2;
-    if (r.WOL_NumerOd == n) {
-        r.WOL_NumerOd = n + 1;
-        r.WOL_DataOd = d;
-        if (r.WOL_DataDo < d) r.WOL_DataDo = d;
-        std::vector<db::Value> fv;
-        const std::string sql = "SELECT CASE WHEN EXISTS(SELECT WOL_NumerOd FROM YEB.Wolne WHERE " +
-                                scope_filter(z, fv) + " AND WOL_DataOd=? AND WOL_NumerOd=?) THEN 1 ELSE 0 END";
-        std::vector<db::Param> pp = scope_params(z);
-        pp.push_back(d);
-        pp.push_back(n + 1);
-        std::int32_t exists = 0;
-        if (db::EXECSQL_LONG(sql, exists, pp) != 0) return 3;
-        if (exists != 0) return t.erase() ? 0 : 4;
-        return t.put() ? 0 : 4;
-    }
-    if (r.WOL_NumerDo == n) {
-        r.WOL_NumerDo = n - 1;
-        r.WOL_DataDo = d < r.WOL_DataOd ? r.WOL_DataOd : d;
-        return t.put() ? 0 : 5;
-    }
-    if (r.WOL_NumerOd < n && n < r.WOL_NumerDo) {
-        const LONG keep_do = r.WOL_NumerDo, keep_data_do = r.WOL_DataDo;
-        r.WOL_NumerDo = n - 1;
-        r.WOL_DataDo = d < r.WOL_DataOd ? r.WOL_DataOd : d;
-        std::int32_t both = 0;
-        const std::string part =
-            "SELECT 1 FROM YEB.Wolne WHERE WOL_Typ=? AND WOL_Rok=? AND WOL_Miesiac=? AND WOL_MagNumer=? AND WOL_Seria=? AND ";
-        if (db::EXECSQL_LONG("SELECT COALESCE((" + part + "WOL_NumerDo=?),0)+COALESCE((" + part + "WOL_NumerOd=?),0)",
-                             both,
-                             {r.WOL_Typ, r.WOL_Rok, r.WOL_Miesiac, r.WOL_MagNumer, r.WOL_Seria, n - 1, r.WOL_Typ,
-                              r.WOL_Rok, r.WOL_Miesiac, r.WOL_MagNumer, r.WOL_Seria, n + 1}) != 0)
-            return 0;  // left as it was
-        if (both == 2) return t.erase() ? 0 : 9;
-        if (!t.put()) return 6;
-        r.WOL_NumerOd = n + 1;
-        r.WOL_NumerDo = keep_do;
-        r.WOL_DataOd = d;
-        r.WOL_DataDo = keep_data_do < d ? d : keep_data_do;
-        return t.add() ? 0 : 7;
-    }
-    return 100;
+// Takes n out of row i; 0 done, else the failing change's code.
+int take_from_row(Pool& pool, std::size_t i, LONG d, LONG n) {
+    const dict::WolneRec r = pool.row(i);
+    if (r.WOL_NumerOd == n && r.WOL_NumerDo == n) return pool.erase(i) ? 0 : 2;
+    // The numbers below n stay for documents dated up to d, those above it for documents
+    // dated from d on.
+    const LONG lower_end = std::max(d, r.WOL_DataOd), upper_end = std::max(d, r.WOL_DataDo);
+    if (r.WOL_NumerOd == n) return pool.update(i, n + 1, r.WOL_NumerDo, d, upper_end) ? 0 : 4;
+    if (r.WOL_NumerDo == n) return pool.update(i, r.WOL_NumerOd, n - 1, r.WOL_DataOd, lower_end) ? 0 : 5;
+    if (!pool.update(i, r.WOL_NumerOd, n - 1, r.WOL_DataOd, lower_end)) return 6;
+    return pool.insert(r.WOL_GIDFirma, n + 1, r.WOL_NumerDo, d, upper_end) ? 0 : 7;
 }
 }  // namespace
 
 LONG UsunZWolnych(LONG, SHORT typ, std::string seria, LONG data, LONG numer, LONG, LONG magazyn) {
     frame::ProcedureFrame f("WOL::UsunZWolnych");
-    if (!f || !open_wolne() || !pools_kept_here()) return 0;
+    if (!f || !pools_kept_here()) return 0;
+    if (!open_wolne()) return 4;
     if (!db::transactions().start(kProc)) {
         msg::STANDARDWARNING(34, "Wolne");
         return 6;
     }
-    const Zakres z = wyznacz_zakres(typ, seria, data, magazyn);
-    std::vector<dict::WolneRec> rows;
-    if (!read_scope_rows(z, rows)) {
-        msg::GLOBALERRORS().SETERRORS();
-        db::transactions().rollback();
-        msg::STANDARDWARNING(36, db::FERROR(), kProc);
-        return 4;
-    }
-    for (const auto& r : rows) {
-        if (r.WOL_NumerOd > numer || numer > r.WOL_NumerDo) continue;
-        const int code = take_from_row(z, r, data, numer);
-        if (code == 100) {
-            report_failure_text(kProc, "Błędny warunek.");
-            return 2;
-        }
-        if (code != 0) {
+    Pool pool(wyznacz_zakres(typ, seria, data, magazyn));
+    if (!pool.load()) return report_read_failure(kProc), 4;
+    // Overlapping rows all lose the number.
+    for (std::size_t i = pool.holding(numer); i < pool.rows().size(); i = pool.holding(numer)) {
+        if (const int code = take_from_row(pool, i, data, numer); code != 0) {
+            if (db::ERRORCODE() == db::kErrNoRecord) {
+                // The row is no longer as it was read.
+                report_failure_text(kProc, "Błędny warunek.");
+                return 2;
+            }
             report_update_failure(kProc, code);
             return 1;
         }

@@ -17,14 +17,6 @@ using namespace detail;
 
 namespace {
 
-bool firma_bez_wolnych() {
-    return shared::Grupa_konfiguracji::read([](const auto& g) { return g.FirmaId == kFirmaBezWolnych; });
-}
-
-bool line_table(std::string_view t) {
-    return same_table(t, "TraNag") || same_table(t, "MagNag") || same_table(t, "ImpNag") || same_table(t, "SadNag");
-}
-
 // One renumbering call: the frame, the header's copy and position, the transaction, and
 // the way out (the caller's buffer and position back on every failure but a lost row).
 class Renumbering {
@@ -34,10 +26,15 @@ public:
     // False: the procedure ends with `result`.
     bool begin(SHORT typ, LONG& result, bool mag_only = false) {
         result = 0;
-        if (!frame_ || !open_wolne()) return false;
+        if (!frame_) return false;
+        // Without the pool or the header table nothing can be renumbered (both reported).
+        result = 1;
+        if (!open_wolne()) return false;
         tabela_ = mag_only ? std::string("MagNag") : PobierzTabeleNaglowka(typ);
-        h_ = header_table(tabela_);
-        if (h_ == nullptr || !open_header(*h_)) return false;
+        h_ = open_header_of(tabela_);
+        if (h_ == nullptr) return false;
+        kind_ = header_kind(tabela_);
+        result = 0;
         h_->remember_position();
         h_->save_copy();
         if (!db::transactions().start(proc_)) {
@@ -47,8 +44,15 @@ public:
         }
         return true;
     }
+    // Locks the scopes the change reads and changes; false: the procedure ends with result 1.
+    bool lock(std::initializer_list<const Zakres*> scopes) {
+        if (lock_scopes(scopes)) return true;
+        report_read_failure(proc_);
+        return false;
+    }
 
     HeaderTable& h() { return *h_; }
+    const HeaderKind& kind() const { return *kind_; }
     const std::string& tabela() const { return tabela_; }
 
     static LONG done(LONG r) { return r; }
@@ -87,34 +91,23 @@ private:
     frame::ProcedureFrame frame_;
     std::string tabela_;
     HeaderTable* h_ = nullptr;
+    const HeaderKind* kind_ = nullptr;
 };
 
-bool period_changed(const std::string& tabela, LONG stara, LONG nowa) {
+bool period_changed(const HeaderKind& k, LONG stara, LONG nowa) {
     const auto a = time::civil_date(stara), b = time::civil_date(nowa);
     if (a.year != b.year) return true;
-    if (!line_table(tabela)) return false;
+    if (!k.period_by_month) return false;
     const auto schemat = shared::Grupa_konfiguracji::read([](const auto& g) { return g.SchematNumeracji.str(); });
     return text::char_count(text::clip(schemat)) == 7 && a.month != b.month;
 }
 
 // The date of the first header of the buffer's scope numbered above n: 0 none, -1 read error.
-LONG following_date(HeaderTable& h, const std::string& tabela, LONG n) {
-    const HeaderColumns& c = header_columns(tabela);
+LONG following_date(HeaderTable& h, const HeaderKind& k, LONG n) {
     const HeaderFields b = h.fields();
-    std::string where;
-    std::vector<db::Param> p;
-    auto add = [&](std::string_view column, db::Param v) {
-        if (column.empty()) return;
-        where += std::string(column) + "=? AND ";
-        p.push_back(v);
-    };
-    add(c.magazyn, b.magazyn);
-    add(c.typ, b.typ);
-    add(c.rok, b.rok);
-    add(c.miesiac, b.miesiac);
-    add(c.seria, db::Param(b.seria));
-    if (!c.lp.empty()) where += std::string(c.lp) + "=127 AND ";
-    const std::string num(c.numer), from = " FROM YEB." + std::string(c.table) + " WHERE " + where;
+    const HeaderScope s = header_scope(k, b.typ, b.rok, b.miesiac, b.seria, b.magazyn, true);
+    std::vector<db::Param> p = s.params;
+    const std::string num(k.numer), from = " FROM YEB." + std::string(k.table) + " WHERE " + s.where + " AND ";
     std::vector<db::Param> pn = p;
     pn.push_back(n);
     std::int32_t next = 0;
@@ -134,21 +127,24 @@ LONG ZmienDate(LONG firma, SHORT typ, std::string seria, LONG stara, LONG nowa, 
     HeaderTable& h = r.h();
     auto& tm = db::transactions();
     const bool fbw = firma_bez_wolnych();
-    auto give_back = [&] { return fbw || NumerDoWolnych(firma, typ, seria, stara, numer, mag_firma, magazyn, 1) == 0; };
+    const Zakres old_scope = wyznacz_zakres(typ, seria, stara, magazyn), new_scope = wyznacz_zakres(typ, seria, nowa, magazyn);
+    if (!r.lock({&old_scope, &new_scope})) return r.fail(1);
 
     LONG n = fbw ? 0 : ProponujNumerZWolnych(typ, seria, nowa, mag_firma, magazyn);
     if (!tm.active()) return r.fail(1);
     h.restore_copy(false);
-    if (n != 0) {
-        if (!give_back() || UsunZWolnych(firma, typ, seria, nowa, n, mag_firma, magazyn) != 0) return r.fail(1);
-    } else if (period_changed(r.tabela(), stara, nowa)) {
-        if (!give_back()) return r.fail(1);
+    auto highest_plus_one = [&] {
         h.restore_copy(false);
         n = ProponujNumerZPliku(typ);
-        if (!tm.active()) return r.fail(1);
+        return tm.active();
+    };
+    if (n != 0) {
+        // A free number fits the new date.
+    } else if (period_changed(r.kind(), stara, nowa)) {
+        if (!highest_plus_one()) return r.fail(1);
     } else if (nowa > stara) {
         if (LONG e = r.refetch_or_fail(); e != 0) return e;
-        const LONG next = following_date(h, r.tabela(), numer);
+        const LONG next = following_date(h, r.kind(), numer);
         if (next < 0) {
             msg::GLOBALERRORS().SETERRORS();
             tm.rollback();
@@ -156,10 +152,8 @@ LONG ZmienDate(LONG firma, SHORT typ, std::string seria, LONG stara, LONG nowa, 
             return r.fail(4);
         }
         if (next != 0 && next < nowa) {
-            if (!give_back()) return r.fail(1);
-            h.restore_copy(false);
-            n = ProponujNumerZPliku(typ);
-            if (!tm.active()) return r.fail(1);
+            // The order of dates would break.
+            if (!highest_plus_one()) return r.fail(1);
         } else {
             n = numer;
         }
@@ -168,15 +162,22 @@ LONG ZmienDate(LONG firma, SHORT typ, std::string seria, LONG stara, LONG nowa, 
     }
     if (n == 0) return r.fail_1002(3, "WOL::ZmienDate", "Zaproponowany numer jest zerowy.");
     h.restore_copy(false);
-    if (n != numer && !fbw && UsunZWolnych(firma, typ, seria, nowa, n, mag_firma, magazyn) != 0) return r.fail(1);
     if (LONG e = r.refetch_or_fail(); e != 0) return e;
     h.set_number(n);
     if (!h.write(false)) return r.write_failed();
-    if (n == numer && !fbw) {
-        // A free row that ends right below the header gets the header's new date as its end.
+    if (!fbw) {
+        // The header is written first, so the pools are settled against the headers as they
+        // now stand: the new number leaves its pool, the old one returns as the gap it leaves,
+        // and a kept number renews the window of the free row right below it.
         h.remember_position();
         h.save_copy();
-        if (NumerDoWolnych(firma, typ, seria, nowa, numer - 1, mag_firma, magazyn, 0) != 0) return r.fail(1);
+        if (n != numer) {
+            if (UsunZWolnych(firma, typ, seria, nowa, n, mag_firma, magazyn) != 0 ||
+                NumerDoWolnych(firma, typ, seria, stara, numer, mag_firma, magazyn, 0) != 0)
+                return r.fail(1);
+        } else if (NumerDoWolnych(firma, typ, seria, nowa, numer - 1, mag_firma, magazyn, 0) != 0) {
+            return r.fail(1);
+        }
         if (LONG e = r.refetch_or_fail(); e != 0) return e;
     }
     return r.commit();
@@ -186,14 +187,18 @@ LONG ZmienMagazyn(LONG firma, SHORT typ, std::string seria, LONG data, LONG nume
                   LONG nowy_magazyn, LONG stara_mag_firma, LONG stary_magazyn) {
     Renumbering r("WOL::ZmienMagazyn");
     if (LONG e = 0; !r.begin(typ, e, true)) return e;
-    if (!same_table(PobierzTabeleNaglowka(typ), "MagNag")) return r.fail_1002(7, "WOL:ZmienMagazyn", "Błędny typ.");
+    if (PobierzTabeleNaglowka(typ) != "MagNag") return r.fail_1002(7, "WOL:ZmienMagazyn", "Błędny typ.");
     HeaderTable& h = r.h();
+    const Zakres old_scope = wyznacz_zakres(typ, seria, data, stary_magazyn),
+                 new_scope = wyznacz_zakres(typ, seria, data, nowy_magazyn);
+    if (!r.lock({&old_scope, &new_scope})) return r.fail(1);
     if (!firma_bez_wolnych() &&
         NumerDoWolnych(firma, typ, seria, data, numer, stara_mag_firma, stary_magazyn, 1) != 0)
         return r.fail(1);
     h.restore_copy(false);
     const LONG n = ProponujNumer(typ, seria, data, nowa_mag_firma, nowy_magazyn);
     if (!db::transactions().active()) return r.fail(1);
+    if (n == 0) return r.fail_1002(3, "WOL::ZmienMagazyn", "Zaproponowany numer jest zerowy.");
     if (LONG e = r.refetch_or_fail(); e != 0) return e;
     h.set_number(n);
     if (!h.write(false)) return r.write_failed();
@@ -205,24 +210,19 @@ LONG ZmienNumer(LONG firma, SHORT typ, std::string seria, LONG data, LONG stary,
     Renumbering r("WOL::ZmienNumer");
     if (LONG e = 0; !r.begin(typ, e)) return e;
     HeaderTable& h = r.h();
+    const HeaderKind& k = r.kind();
     const HeaderFields b = h.fields();
-    if (same_table(r.tabela(), "TraNag") && Semafor(typ, b.seria) != 0) return r.fail(1);
-    if (line_table(r.tabela()) && thread_flag() == 0) {
-        const HeaderColumns& c = header_columns(r.tabela());
-        std::string where;
-        std::vector<db::Param> p;
-        if (!c.magazyn.empty()) {
-            where = std::string(c.magazyn) + "=? AND ";
-            p.push_back(b.magazyn);
-        }
-        where += std::string(c.typ) + "=? AND " + std::string(c.rok) + "=? AND " + std::string(c.miesiac) +
-                 "=? AND " + std::string(c.seria) + "=? AND " + std::string(c.numer) + "=?";
-        p.insert(p.end(), {db::Param(b.typ), db::Param(b.rok), db::Param(b.miesiac), db::Param(b.seria),
-                           db::Param(b.numer)});
+    const Zakres scope = wyznacz_zakres(typ, seria, data, magazyn);
+    if (!r.lock({&scope})) return r.fail(1);
+    if (r.tabela() == "TraNag" && Semafor(typ, b.seria) != 0) return r.fail(1);
+    if (k.has_line() && thread_flag() == 0) {
+        HeaderScope s = header_scope(k, b.typ, b.rok, b.miesiac, b.seria, b.magazyn, false);
+        s.params.push_back(b.numer);
         std::int32_t held = 0;
-        db::EXECSQL_LONG("SELECT CASE WHEN EXISTS(SELECT " + std::string(c.numer) + " FROM YEB." +
-                             std::string(c.table) + " WHERE " + where + ") THEN 1 ELSE 0 END",
-                         held, p);
+        db::EXECSQL_LONG("SELECT CASE WHEN EXISTS(SELECT " + std::string(k.numer) + " FROM YEB." +
+                             std::string(k.table) + " WHERE " + s.where + " AND " + std::string(k.numer) +
+                             "=?) THEN 1 ELSE 0 END",
+                         held, s.params);
         if (held != 0) {
             db::transactions().rollback();
             msg::YEBERR(7025);
@@ -233,6 +233,8 @@ LONG ZmienNumer(LONG firma, SHORT typ, std::string seria, LONG data, LONG stary,
     if (firma_bez_wolnych()) return r.commit();
     h.remember_position();
     h.save_copy();
+    // The old number returns as the gap it leaves; the rows around the new one are cut at it
+    // and take the header's date as their window edge; whatever row still holds it loses it.
     if (NumerDoWolnych(firma, typ, seria, data, stary, mag_firma, magazyn, 0) != 0 ||
         NumerDoWolnych(firma, typ, seria, data, nowy - 1, mag_firma, magazyn, 0) != 0 ||
         NumerDoWolnych(firma, typ, seria, data, nowy + 1, mag_firma, magazyn, 0) != 0 ||
@@ -247,12 +249,16 @@ LONG ZmienSerie(LONG firma, SHORT typ, std::string stara_seria, std::string nowa
     Renumbering r("WOL::ZmienSerie");
     if (LONG e = 0; !r.begin(typ, e)) return e;
     HeaderTable& h = r.h();
-    if (same_table(r.tabela(), "TraNag") && Semafor(typ, h.fields().seria) != 0) return r.fail(1);
+    const Zakres old_scope = wyznacz_zakres(typ, stara_seria, data, magazyn),
+                 new_scope = wyznacz_zakres(typ, nowa_seria, data, magazyn);
+    if (!r.lock({&old_scope, &new_scope})) return r.fail(1);
+    if (r.tabela() == "TraNag" && Semafor(typ, h.fields().seria) != 0) return r.fail(1);
     if (!firma_bez_wolnych() && NumerDoWolnych(firma, typ, stara_seria, data, numer, mag_firma, magazyn, 1) != 0)
         return r.fail(1);
     h.restore_copy(false);
     const LONG n = ProponujNumer(typ, nowa_seria, data, mag_firma, magazyn);
     if (!db::transactions().active()) return r.fail(1);
+    if (n == 0) return r.fail_1002(3, "WOL::ZmienSerie", "Zaproponowany numer jest zerowy.");
     if (LONG e = r.refetch_or_fail(); e != 0) return e;
     h.set_number(n);
     if (!h.write(false)) return r.write_failed();

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
 
+#include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
@@ -72,10 +74,10 @@ Zakres wyznacz_zakres(SHORT typ, std::string_view seria, LONG data, LONG magazyn
     const auto g = shared::Grupa_konfiguracji::read([](const auto& g) {
         return std::pair{std::string(text::clip(g.SchematNumeracji.str())), g.FirmaId};
     });
-    const bool monthly = text::char_count(g.first) == 7 && !detail::same_table(z.tabela, "SrtHistNag") &&
-                         !detail::same_table(z.tabela, "UmlNag") && !detail::same_table(z.tabela, "ImtNag");
+    const detail::HeaderKind& k = *detail::header_kind(z.tabela);
+    const bool monthly = text::char_count(g.first) == 7 && k.monthly;
     z.miesiac = monthly ? static_cast<SHORT>(d.month) : 0;
-    z.magazyn = detail::same_table(z.tabela, "MagNag") ? magazyn : 1;
+    z.magazyn = k.per_warehouse() ? magazyn : 1;
     z.firma = g.second;
     z.poczatek = time::day_number(d.year, monthly ? d.month : 1, 1);
     return z;
@@ -85,20 +87,36 @@ namespace detail {
 
 bool same_table(std::string_view a, std::string_view b) { return text::upper(a) == text::upper(b); }
 
-const HeaderColumns& header_columns(std::string_view table) {
-    static const HeaderColumns cols[] = {
-        {"TraNag", "TrN_TrNNumer", "TrN_TrNTyp", "TrN_TrNRok", "TrN_TrNMiesiac", "TrN_TrNSeria", "TrN_TrNLp", ""},
+const HeaderKind* header_kind(std::string_view table) {
+    // Tables, columns of the number block, fixed type, monthly, whole-year windows, and
+    // whether a date change to another month changes the period.
+    static const HeaderKind kinds[] = {
+        {"TraNag", "TrN_TrNNumer", "TrN_TrNTyp", "TrN_TrNRok", "TrN_TrNMiesiac", "TrN_TrNSeria", "TrN_TrNLp", "",
+         0, true, false, true},
         {"MagNag", "MaN_TrNNumer", "MaN_TrNTyp", "MaN_TrNRok", "MaN_TrNMiesiac", "MaN_TrNSeria", "MaN_TrNLp",
-         "MaN_TrMNumer"},
-        {"ImpNag", "ImN_ImNNumer", "ImN_ImNTyp", "ImN_ImNRok", "ImN_ImNMiesiac", "ImN_ImNSeria", "ImN_ImNLp", ""},
-        {"SadNag", "SaN_SaNNumer", "SaN_SaNTyp", "SaN_SaNRok", "SaN_SaNMiesiac", "SaN_SaNSeria", "SaN_SaNLp", ""},
-        {"SrtHistNag", "SHN_Nr", "SHN_GIDTyp", "SHN_RokO", "", "SHN_Seria", "", ""},
-        {"UmlNag", "ULN_ULNNumer", "", "ULN_ULNRok", "", "ULN_ULNSeria", "", ""},
-        {"ImtNag", "ITN_Numer", "", "ITN_Rok", "", "ITN_Seria", "", ""},
+         "MaN_TrMNumer", 0, true, false, true},
+        {"ImpNag", "ImN_ImNNumer", "ImN_ImNTyp", "ImN_ImNRok", "ImN_ImNMiesiac", "ImN_ImNSeria", "ImN_ImNLp", "",
+         0, true, false, true},
+        {"SadNag", "SaN_SaNNumer", "SaN_SaNTyp", "SaN_SaNRok", "SaN_SaNMiesiac", "SaN_SaNSeria", "SaN_SaNLp", "",
+         0, true, false, true},
+        {"SrtHistNag", "SHN_Nr", "SHN_GIDTyp", "SHN_RokO", "", "SHN_Seria", "", "", 0, false, false, false},
+        {"UmlNag", "ULN_ULNNumer", "", "ULN_ULNRok", "", "ULN_ULNSeria", "", "", 2600, false, true, false},
+        {"ImtNag", "ITN_Numer", "", "ITN_Rok", "", "ITN_Seria", "", "", 2650, false, true, false},
     };
-    for (const auto& c : cols)
-        if (same_table(c.table, table)) return c;
-    return cols[0];
+    for (const auto& k : kinds)
+        if (same_table(k.table, table)) return &k;
+    return nullptr;
+}
+
+HeaderTable* open_header_of(std::string_view table) {
+    HeaderTable* h = header_kind(table) != nullptr ? header_table(table) : nullptr;
+    if (h == nullptr) {
+        // No module has given the numbering this table: nothing can be numbered in it.
+        db::set_error(db::kErrNotFound, "Brak tabeli " + std::string(table) + ".");
+        msg::STANDARDWARNING(36, std::string(table));
+        return nullptr;
+    }
+    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), h->table(), &h->use_counter()) == 0 ? h : nullptr;
 }
 
 bool open_wolne() {
@@ -106,16 +124,76 @@ bool open_wolne() {
     return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), db::thread_table<R>(), &db::use_counter<R>()) == 0;
 }
 
-bool open_header(HeaderTable& h) {
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), h.table(), &h.use_counter()) == 0;
-}
-
 bool pools_kept_here() {
     return shared::Grupa_konfiguracji::read(
         [](const auto& g) { return g.WolneNumeryKlienta == 1 && g.FirmaId != kFirmaBezWolnych; });
 }
 
+bool firma_bez_wolnych() {
+    return shared::Grupa_konfiguracji::read([](const auto& g) { return g.FirmaId == kFirmaBezWolnych; });
+}
+
 BYTE thread_flag() { return shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku; }
+
+HeaderScope header_scope(const HeaderKind& k, SHORT typ, SHORT rok, SHORT miesiac, const std::string& seria,
+                         LONG magazyn, bool headers_only) {
+    HeaderScope s;
+    auto add = [&](std::string_view column, db::Param p) {
+        if (column.empty()) return;
+        if (!s.where.empty()) s.where += " AND ";
+        s.where += std::string(column) + "=?";
+        s.params.push_back(p);
+    };
+    add(k.magazyn, magazyn);
+    add(k.typ, typ);
+    add(k.rok, rok);
+    add(k.miesiac, miesiac);
+    add(k.seria, db::Param(seria));
+    if (headers_only && k.has_line()) s.where += " AND " + std::string(k.lp) + "=127";
+    return s;
+}
+
+HeaderScope header_scope(const Zakres& z, bool headers_only) {
+    return header_scope(*header_kind(z.tabela), z.typ, z.rok, z.miesiac, z.seria, z.magazyn, headers_only);
+}
+
+namespace {
+// FNV-1a over the scope's parts: one 64-bit lock key per scope of any company and month
+// (a coarser lock than the pool, which is only safe).
+std::int64_t lock_key(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria) {
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&](std::string_view bytes) {
+        for (unsigned char c : bytes) {
+            h ^= c;
+            h *= 1099511628211ULL;
+        }
+        h ^= 0xff;
+        h *= 1099511628211ULL;
+    };
+    mix("Wolne");
+    mix(std::to_string(typ));
+    mix(std::to_string(rok));
+    mix(std::to_string(magazyn));
+    mix(seria);
+    return static_cast<std::int64_t>(h);
+}
+}  // namespace
+
+bool lock_scopes(std::initializer_list<const Zakres*> scopes) {
+    std::vector<std::int64_t> keys;
+    for (const Zakres* z : scopes) keys.push_back(lock_key(z->typ, z->rok, z->magazyn, z->seria));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (std::int64_t k : keys)
+        if (!db::lock_until_transaction_end(k)) return false;
+    return true;
+}
+
+bool lock_header_scope(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria) {
+    const HeaderKind* k = header_kind(PobierzTabeleNaglowka(typ));
+    const LONG mag = k != nullptr && k->per_warehouse() ? magazyn : 1;
+    return db::lock_until_transaction_end(lock_key(typ, rok, mag, text::clip(text::upper(seria))));
+}
 
 std::string scope_filter(const Zakres& z, std::vector<db::Value>& params) {
     params = {db::Value(std::int64_t{z.firma}), db::Value(std::int64_t{z.typ}), db::Value(std::int64_t{z.rok}),
@@ -127,18 +205,6 @@ std::vector<db::Param> scope_params(const Zakres& z) {
     return {z.firma, z.typ, z.rok, z.miesiac, z.magazyn, db::Param(z.seria)};
 }
 
-bool read_scope_rows(const Zakres& z, std::vector<dict::WolneRec>& out) {
-    auto& t = db::thread_table<dict::WolneRec>();
-    std::vector<db::Value> params;
-    std::string filter = scope_filter(z, params);
-    db::View<dict::WolneRec> v(t, 0);
-    if (!v.set_filter(std::move(filter), std::move(params)) || !v.open()) return false;
-    while (v.next()) out.push_back(t.rec);
-    const auto e = db::ERRORCODE();
-    v.close();
-    return e == 0 || e == db::kErrNoRecord;
-}
-
 void report_failure_text(std::string_view proc, std::string_view text) {
     msg::GLOBALERRORS().SETERRORS();
     db::transactions().rollback();
@@ -147,6 +213,12 @@ void report_failure_text(std::string_view proc, std::string_view text) {
 
 void report_update_failure(std::string_view proc, int code) {
     report_failure_text(proc, "Błąd aktualizacji Wolne (" + std::to_string(code) + ").|" + db::FERROR());
+}
+
+void report_read_failure(std::string_view proc) {
+    msg::GLOBALERRORS().SETERRORS();
+    db::transactions().rollback();
+    msg::STANDARDWARNING(36, db::FERROR(), proc);
 }
 
 }  // namespace detail

@@ -60,7 +60,8 @@ TEST_P(Wol, RemovalShortensSplitsOrDeletes) {
         EXPECT_EQ(got, c.rows) << c.numer << " on " << c.dzien;
         shared::Grupa_konfiguracji::update([](auto& g) { g.SchematNumeracji = "NNN/MMR"; });
     }
-    // The only number of a row; and a row that would duplicate an existing one.
+    // The only number of a row; and a shortened row whose key another row has already: the
+    // two become one row, losing none of their numbers.
     ASSERT_EQ(db::EXECSQL("DELETE FROM YEB.Wolne"), 0);
     add_wolne(5, 5, day(2024, 3, 1), day(2024, 3, 31));
     EXPECT_EQ(W::UsunZWolnych(kFirma, 1, "FA", day(2024, 3, 10), 5, 0, 0), 0);
@@ -68,7 +69,7 @@ TEST_P(Wol, RemovalShortensSplitsOrDeletes) {
     add_wolne(5, 9, day(2024, 3, 1), day(2024, 3, 31));
     add_wolne(6, 7, day(2024, 3, 10), day(2024, 3, 20));
     EXPECT_EQ(W::UsunZWolnych(kFirma, 1, "FA", day(2024, 3, 10), 5, 0, 0), 0);
-    EXPECT_EQ(wolne(), (V{"6..7 10..20"}));
+    EXPECT_EQ(wolne(), (V{"6..9 10..31"}));
 }
 
 TEST_P(Wol, RemovalFailureRollsBackAndReports) {
@@ -170,7 +171,7 @@ TEST_P(Wol, ProposalFromPoolOrHighestPlusOne) {
     add_wolne(20, 20, day(2024, 3, 8), day(2024, 3, 31));  // starts after the date: ends the scan
     EXPECT_EQ(W::ProponujNumerZWolnych(1, "fa", d, 0, 0), 7);
     shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 1;
-    EXPECT_EQ(W::ProponujNumerZWolnych(1, "fa", d, 0, 0), 3);  // taken as it stands
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "fa", d, 0, 0), 7);  // never a number in use, flag or not
     shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 0;
     EXPECT_EQ(W::ProponujNumerZWolnych(1, "FA", day(2024, 3, 1), 0, 0), 0);
 
@@ -292,7 +293,8 @@ TEST_P(Wol, AutonumberWriteFailures) {
     EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TraNag"), 0);
     ASSERT_TRUE(db::thread_connection()->exec_script(pg() ? "DROP TRIGGER sesja ON yeb.TraNag" : "DROP TRIGGER YEB.sesja"));
 
-    // A duplicate number inside the caller's transaction: 2, no question, nothing written.
+    // A duplicate number inside the caller's transaction: the retry is offered (standard
+    // warning 25); its default, Cancel, ends with 2 and nothing written.
     add_tranag(1, 1, 0);  // a line row holding 1: not counted as highest under the flag
     shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 1;
     ASSERT_TRUE(db::transactions().start("test"));
@@ -305,7 +307,9 @@ TEST_P(Wol, AutonumberWriteFailures) {
     t.rec.TrN_Data = day(2024, 3, 5);
     EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 2);
     EXPECT_FALSE(db::transactions().active());
-    EXPECT_TRUE(msg::api_messages().empty());
+    ASSERT_EQ(msg::api_messages().size(), 1u);
+    EXPECT_EQ(msg::api_messages()[0].number, 25u);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TraNag"), 1);
 }
 
 // Positions the trade buffer on the header holding `numer`.
