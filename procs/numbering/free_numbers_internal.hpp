@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ struct HeaderKind {
     bool has_line() const { return !lp.empty(); }
     bool per_warehouse() const { return !magazyn.empty(); }
 };
+// Every header table the numbering numbers.
+std::span<const HeaderKind> header_kinds();
 // The kind of a header table by its name (any case); null for a table it does not number.
 const HeaderKind* header_kind(std::string_view table);
 

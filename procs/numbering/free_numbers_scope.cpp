@@ -87,7 +87,7 @@ namespace detail {
 
 bool same_table(std::string_view a, std::string_view b) { return text::upper(a) == text::upper(b); }
 
-const HeaderKind* header_kind(std::string_view table) {
+std::span<const HeaderKind> header_kinds() {
     // Tables, columns of the number block, fixed type, monthly, whole-year windows, and
     // whether a date change to another month changes the period.
     static const HeaderKind kinds[] = {
@@ -103,7 +103,11 @@ const HeaderKind* header_kind(std::string_view table) {
         {"UmlNag", "ULN_ULNNumer", "", "ULN_ULNRok", "", "ULN_ULNSeria", "", "", 2600, false, true, false},
         {"ImtNag", "ITN_Numer", "", "ITN_Rok", "", "ITN_Seria", "", "", 2650, false, true, false},
     };
-    for (const auto& k : kinds)
+    return kinds;
+}
+
+const HeaderKind* header_kind(std::string_view table) {
+    for (const auto& k : header_kinds())
         if (same_table(k.table, table)) return &k;
     return nullptr;
 }

@@ -187,6 +187,11 @@ TEST_P(Wol, ProposalFromPoolOrHighestPlusOne) {
 
 TEST_P(Wol, ProposalByTheDatabaseFunction) {
     shared::Grupa_konfiguracji::update([](auto& g) { g.WolneNumeryKlienta = 0; });
+    ASSERT_EQ(db::EXECSQL("DELETE FROM YEB.SYSTEMYEB WHERE SYS_Numer=?", {dict::kSystemCompany}), 0);
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "FA", day(2024, 3, 7), 0, 0), 0);  // no company: nothing
+    ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.SYSTEMYEB (SYS_Numer, SYS_Wartosc) VALUES (?,?)",
+                          {dict::kSystemCompany, std::to_string(kFirma)}),
+              0);
     add_wolne(4, 6, day(2024, 3, 1), day(2024, 3, 31));
     add_wolne(8, 8, day(2024, 3, 1), day(2024, 3, 31), 8, 3);  // warehouse 3's pool of type 8
     EXPECT_EQ(W::ProponujNumerZWolnych(1, "fa ", day(2024, 3, 7), 0, 0), 4);
@@ -196,6 +201,16 @@ TEST_P(Wol, ProposalByTheDatabaseFunction) {
     // The proposal does not take it out: the database keeps its own pools.
     EXPECT_EQ(W::ProponujNumer(1, "FA", day(2024, 3, 7), 0, 0), 4);
     EXPECT_EQ(wolne().size(), 2u);
+    // Never a number a header holds: raised past the highest used inside the row, and a row
+    // used up to its end is passed over; another company's rows are not this database's.
+    add_tranag(5, 5);
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "FA", day(2024, 3, 7), 0, 0), 6);
+    add_tranag(6, 6);
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "FA", day(2024, 3, 7), 0, 0), 0);
+    auto& t = db::thread_table<dict::WolneRec>();
+    t.rec = {kFirma + 1, 1, 2024, 1, 3, "FA", day(2024, 3, 1), day(2024, 3, 31), 2, 2};
+    ASSERT_TRUE(t.add());
+    EXPECT_EQ(W::ProponujNumerZWolnych(1, "FA", day(2024, 3, 7), 0, 0), 0);
 }
 
 TEST_P(Wol, AutonumberAddsOrUpdatesTheHeader) {

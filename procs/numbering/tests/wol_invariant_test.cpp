@@ -76,6 +76,20 @@ V violations() {
 
 class WolInvariant : public WolDb {};
 
+// Connection settings a worker of another thread or process needs.
+void become_worker() {
+    register_header_table("TraNag", &tranag);
+    register_header_table("MagNag", &magnag);
+    rt::QZAPIACTIVE = 1;
+    shared::Grupa_konfiguracji::update([](auto& g) {
+        g.FirmaId = kFirma;
+        g.WolneNumeryKlienta = 1;
+        g.SchematNumeracji = "NNN/MMR";
+    });
+    shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 0;
+}
+
+
 // Positions the trade buffer on the header holding `numer` of `seria`.
 bool position_on(LONG numer, const char* seria = "FA") {
     auto& t = db::thread_table<TraNagRec>();
@@ -206,6 +220,90 @@ TEST_P(WolInvariant, UnknownHeaderTableIsAnError) {
     EXPECT_EQ(msg::api_messages().back().number, 36u);
 }
 
+// A refused insert inside the caller's transaction offers the retry; Retry numbers the
+// header again in the same transaction, which the caller then still commits.
+TEST_P(WolInvariant, RetryAfterARefusedInsertStaysInTheCallersTransaction) {
+    add_tranag(2, 2);
+    add_wolne(1, 1, march(1), march(2));
+    const std::string refuse =
+        pg() ? "CREATE OR REPLACE FUNCTION yeb.jeden() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$ BEGIN IF NEW.TrN_TrNNumer = 1 THEN RAISE EXCEPTION 'numer zajety'; END IF; RETURN NEW; END $$;"
+               "CREATE TRIGGER jeden BEFORE INSERT ON yeb.TraNag FOR EACH ROW EXECUTE FUNCTION yeb.jeden();"
+             : "CREATE TRIGGER YEB.jeden BEFORE INSERT ON TraNag WHEN NEW.TrN_TrNNumer = 1 "
+               "BEGIN SELECT RAISE(ABORT, 'numer zajety'); END;";
+    ASSERT_TRUE(db::thread_connection()->exec_script(refuse));
+    rt::QZAPIACTIVE = 0;
+    auto presenter = std::make_shared<msg::ScriptedPresenter>();
+    presenter->answer(25, 16, true);
+    msg::set_presenter(presenter);
+    ASSERT_TRUE(db::transactions().start("wywolujacy"));
+    auto& t = db::thread_table<TraNagRec>();
+    t.rec = {};
+    t.rec.TrN_GIDFirma = kFirma;
+    t.rec.TrN_TrNTyp = 1;
+    t.rec.TrN_TrNRok = 2024;
+    t.rec.TrN_TrNMiesiac = 3;
+    t.rec.TrN_TrNSeria = "FA";
+    t.rec.TrN_Data = march(1);
+    EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 0);
+    msg::set_presenter(nullptr);
+    rt::QZAPIACTIVE = 1;
+    EXPECT_EQ(t.rec.TrN_TrNNumer, 3);
+    ASSERT_TRUE(db::transactions().active());
+    EXPECT_TRUE(db::transactions().commit());
+    ASSERT_EQ(presenter->shown().size(), 1u);
+    EXPECT_EQ(presenter->shown()[0].number, 25u);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TraNag"), 2);
+}
+
+// Many connections numbering new headers of one scope at once: none is refused, none is
+// given a number twice.
+TEST_P(WolInvariant, ParallelNumberingOfOneScopeRefusesNone) {
+    constexpr int kWorkers = 16, kEach = 12;
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kWorkers; ++k)
+        threads.emplace_back([&] {
+            ASSERT_TRUE(db::open_thread(source_)) << db::FILEERROR();
+            become_worker();
+            auto& t = db::thread_table<TraNagRec>();
+            for (int i = 0; i < kEach; ++i) {
+                t.rec = {};
+                t.rec.TrN_GIDFirma = kFirma;
+                t.rec.TrN_TrNTyp = 1;
+                t.rec.TrN_TrNRok = 2024;
+                t.rec.TrN_TrNMiesiac = 3;
+                t.rec.TrN_TrNSeria = "FA";
+                t.rec.TrN_Data = march(5);
+                if (W::Autonumeruj(1, std::nullopt) != 0) ++refused;
+            }
+            db::close_thread();
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(sql_int("SELECT COUNT(DISTINCT TrN_TrNNumer) FROM YEB.TraNag"), kWorkers * kEach);
+    EXPECT_EQ(sql_int("SELECT MAX(TrN_TrNNumer) FROM YEB.TraNag"), kWorkers * kEach);
+}
+
+// The older return: its own scope (the month column 1 for trade kinds, no warehouse), the
+// gap between the neighbouring trade headers of the company.
+TEST_P(WolInvariant, OlderReturnRecordsTheGapInItsOwnScope) {
+    for (LONG n : {1, 2, 4}) add_tranag(n, static_cast<int>(n) * 2);
+    EXPECT_EQ(W::NumerDoWolnych_Old(kFirma, 1, "fa", march(6), 3, 0, 0, 0), 0);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.Wolne WHERE WOL_Miesiac=1 AND WOL_NumerOd=3 AND WOL_NumerDo=3 AND "
+                      "WOL_DataOd=? AND WOL_DataDo=?",
+                      {march(4), march(8)}),
+              1);
+    // Again: the same gap, still one row.
+    EXPECT_EQ(W::NumerDoWolnych_Old(kFirma, 1, "FA", march(6), 3, 0, 0, 0), 0);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.Wolne"), 1);
+    // A kind without a header table: the number alone, on its own day.
+    EXPECT_EQ(W::NumerDoWolnych_Old(kFirma, 784, "FA", march(6), 9, 0, 0, 0), 0);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.Wolne WHERE WOL_Typ=784 AND WOL_NumerOd=9 AND WOL_DataOd=?",
+                      {march(6)}),
+              1);
+}
+
 // ---------------------------------------------------------------------------------------
 // Random operations, each in a caller's transaction that is committed or rolled back.
 
@@ -312,19 +410,6 @@ TEST_P(WolInvariant, RandomSequencesKeepThePromise) {
         }
     }
     EXPECT_GT(w.done, 100);
-}
-
-// Connection settings a worker of another thread or process needs.
-void become_worker() {
-    register_header_table("TraNag", &tranag);
-    register_header_table("MagNag", &magnag);
-    rt::QZAPIACTIVE = 1;
-    shared::Grupa_konfiguracji::update([](auto& g) {
-        g.FirmaId = kFirma;
-        g.WolneNumeryKlienta = 1;
-        g.SchematNumeracji = "NNN/MMR";
-    });
-    shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 0;
 }
 
 int stress_steps() {
