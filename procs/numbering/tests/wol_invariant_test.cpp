@@ -220,6 +220,87 @@ TEST_P(WolInvariant, UnknownHeaderTableIsAnError) {
     EXPECT_EQ(msg::api_messages().back().number, 36u);
 }
 
+// Two connections changing one scope at once: A's change is made but not committed when
+// B starts; B waits for the scope until A commits, so B reads the pool as A left it.
+TEST_P(WolInvariant, TwoConnectionsInterleaved) {
+    struct Case {
+        const char* name;
+        std::vector<LONG> headers;  // dated by their number
+        std::vector<std::pair<LONG, LONG>> rows;  // od..do, windows 1..31 March
+        std::function<void()> a, b;
+        V after;
+    };
+    auto new_header = [](int dzien, LONG numer = 0) {
+        auto& t = db::thread_table<TraNagRec>();
+        t.rec = {};
+        t.rec.TrN_GIDFirma = kFirma;
+        t.rec.TrN_TrNTyp = 1;
+        t.rec.TrN_TrNRok = 2024;
+        t.rec.TrN_TrNMiesiac = 3;
+        t.rec.TrN_TrNSeria = "FA";
+        t.rec.TrN_TrNNumer = numer;
+        t.rec.TrN_Data = march(dzien);
+    };
+    auto write_and_take = [new_header](LONG n) {
+        return [=] {
+            new_header(static_cast<int>(n), n);
+            auto& t = db::thread_table<TraNagRec>();
+            ASSERT_TRUE(t.open());
+            ASSERT_TRUE(t.add_identity()) << db::FILEERROR();
+            EXPECT_EQ(W::UsunZWolnych(kFirma, 1, "FA", march(static_cast<int>(n)), n, 0, 0), 0);
+        };
+    };
+    const Case cases[] = {
+        {"the highest header goes while another is numbered",
+         {1, 2, 3, 4, 5, 6, 7, 8, 10},
+         {{9, 9}},
+         [] {
+             ASSERT_EQ(db::EXECSQL("DELETE FROM YEB.TraNag WHERE TrN_TrNNumer=10"), 0);
+             EXPECT_EQ(W::NumerDoWolnych(kFirma, 1, "FA", march(10), 10, 0, 0, 0), 0);
+         },
+         [new_header] {
+             new_header(20);
+             EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 0);
+             EXPECT_EQ(db::thread_table<TraNagRec>().rec.TrN_TrNNumer, 9);
+         },
+         {}},
+        {"two numbers taken from one row",
+         {1, 2, 3, 4, 10},
+         {{5, 9}},
+         write_and_take(9),
+         write_and_take(7),
+         {"5..6 1..7", "8..8 7..9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(db::EXECSQL("DELETE FROM YEB.Wolne"), 0);
+        ASSERT_EQ(db::EXECSQL("DELETE FROM YEB.TraNag"), 0);
+        for (LONG n : c.headers) add_tranag(n, static_cast<int>(n));
+        for (auto [od, numer_do] : c.rows) add_wolne(od, numer_do, march(1), march(31));
+        ASSERT_TRUE(db::transactions().start("A"));
+        c.a();
+        std::thread b([&] {
+            ASSERT_TRUE(db::open_thread(source_)) << db::FILEERROR();
+            become_worker();
+            if (db::transactions().start("B")) {
+                c.b();
+                EXPECT_TRUE(db::transactions().commit());
+            }
+            db::close_thread();
+        });
+        if (pg()) {
+            for (int i = 0; i < 500 && sql_int("SELECT COUNT(*) FROM pg_locks WHERE NOT granted") == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(db::transactions().commit());
+        b.join();
+        EXPECT_EQ(wolne(), c.after);
+        EXPECT_EQ(violations(), V{});
+    }
+}
+
 // A refused insert inside the caller's transaction offers the retry; Retry numbers the
 // header again in the same transaction, which the caller then still commits.
 TEST_P(WolInvariant, RetryAfterARefusedInsertStaysInTheCallersTransaction) {
