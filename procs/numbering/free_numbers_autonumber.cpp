@@ -64,7 +64,7 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
     for (;;) {
         // The numbering step, under the scope's lock until the outermost transaction ends:
         // no other connection is offered the same number meanwhile.
-        if (tabela == "SadNag" || tabela == "ImpNag") h->prepare();
+        if (k.prepares) h->prepare();
         h->save_copy();
         const Args a = proposal_args(k, *h);
         const Zakres z = wyznacz_zakres(a.typ, a.seria, a.data, a.magazyn);

@@ -22,6 +22,8 @@ struct HeaderKind {
     bool monthly = false;      // per month under a 7-character scheme
     bool whole_year = false;   // a gap's window is the whole year, whatever the neighbours
     bool period_by_month = false;  // a date change to another month changes the period
+    bool prepares = false;     // its record-access object prepares a header before numbering
+    bool series_lock = false;  // number and series changes take the series lock
     bool has_line() const { return !lp.empty(); }
     bool per_warehouse() const { return !magazyn.empty(); }
 };

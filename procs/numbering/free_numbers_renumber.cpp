@@ -187,7 +187,8 @@ LONG ZmienMagazyn(LONG firma, SHORT typ, std::string seria, LONG data, LONG nume
                   LONG nowy_magazyn, LONG stara_mag_firma, LONG stary_magazyn) {
     Renumbering r("WOL::ZmienMagazyn");
     if (LONG e = 0; !r.begin(typ, e, true)) return e;
-    if (PobierzTabeleNaglowka(typ) != "MagNag") return r.fail_1002(7, "WOL:ZmienMagazyn", "Błędny typ.");
+    if (!header_kind(PobierzTabeleNaglowka(typ))->per_warehouse())
+        return r.fail_1002(7, "WOL:ZmienMagazyn", "Błędny typ.");
     HeaderTable& h = r.h();
     const Zakres old_scope = wyznacz_zakres(typ, seria, data, stary_magazyn),
                  new_scope = wyznacz_zakres(typ, seria, data, nowy_magazyn);
@@ -214,7 +215,7 @@ LONG ZmienNumer(LONG firma, SHORT typ, std::string seria, LONG data, LONG stary,
     const HeaderFields b = h.fields();
     const Zakres scope = wyznacz_zakres(typ, seria, data, magazyn);
     if (!r.lock({&scope})) return r.fail(1);
-    if (r.tabela() == "TraNag" && Semafor(typ, b.seria) != 0) return r.fail(1);
+    if (k.series_lock && Semafor(typ, b.seria) != 0) return r.fail(1);
     if (k.has_line() && thread_flag() == 0) {
         HeaderScope s = header_scope(k, b.typ, b.rok, b.miesiac, b.seria, b.magazyn, false);
         s.params.push_back(b.numer);
@@ -252,7 +253,7 @@ LONG ZmienSerie(LONG firma, SHORT typ, std::string stara_seria, std::string nowa
     const Zakres old_scope = wyznacz_zakres(typ, stara_seria, data, magazyn),
                  new_scope = wyznacz_zakres(typ, nowa_seria, data, magazyn);
     if (!r.lock({&old_scope, &new_scope})) return r.fail(1);
-    if (r.tabela() == "TraNag" && Semafor(typ, h.fields().seria) != 0) return r.fail(1);
+    if (r.kind().series_lock && Semafor(typ, h.fields().seria) != 0) return r.fail(1);
     if (!firma_bez_wolnych() && NumerDoWolnych(firma, typ, stara_seria, data, numer, mag_firma, magazyn, 1) != 0)
         return r.fail(1);
     h.restore_copy(false);

@@ -88,17 +88,17 @@ namespace detail {
 bool same_table(std::string_view a, std::string_view b) { return text::upper(a) == text::upper(b); }
 
 std::span<const HeaderKind> header_kinds() {
-    // Tables, columns of the number block, fixed type, monthly, whole-year windows, and
-    // whether a date change to another month changes the period.
+    // Tables, columns of the number block, fixed type, monthly, whole-year windows, whether
+    // a date change to another month changes the period, preparation, series lock.
     static const HeaderKind kinds[] = {
         {"TraNag", "TrN_TrNNumer", "TrN_TrNTyp", "TrN_TrNRok", "TrN_TrNMiesiac", "TrN_TrNSeria", "TrN_TrNLp", "",
-         0, true, false, true},
+         0, true, false, true, false, true},
         {"MagNag", "MaN_TrNNumer", "MaN_TrNTyp", "MaN_TrNRok", "MaN_TrNMiesiac", "MaN_TrNSeria", "MaN_TrNLp",
          "MaN_TrMNumer", 0, true, false, true},
         {"ImpNag", "ImN_ImNNumer", "ImN_ImNTyp", "ImN_ImNRok", "ImN_ImNMiesiac", "ImN_ImNSeria", "ImN_ImNLp", "",
-         0, true, false, true},
+         0, true, false, true, true},
         {"SadNag", "SaN_SaNNumer", "SaN_SaNTyp", "SaN_SaNRok", "SaN_SaNMiesiac", "SaN_SaNSeria", "SaN_SaNLp", "",
-         0, true, false, true},
+         0, true, false, true, true},
         {"SrtHistNag", "SHN_Nr", "SHN_GIDTyp", "SHN_RokO", "", "SHN_Seria", "", "", 0, false, false, false},
         {"UmlNag", "ULN_ULNNumer", "", "ULN_ULNRok", "", "ULN_ULNSeria", "", "", 2600, false, true, false},
         {"ImtNag", "ITN_Numer", "", "ITN_Rok", "", "ITN_Seria", "", "", 2650, false, true, false},
