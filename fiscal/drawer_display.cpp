@@ -1,10 +1,10 @@
 #include "fiscal/drawer_display.hpp"
 
+#include "fiscal/exports.hpp"
 #include "fiscal/fiscal.hpp"
 #include "fiscal/legacy_driver.hpp"
 #include "fiscal/number_text.hpp"
 #include "fiscal/state.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/utf8.hpp"
 #include "procs/startup/database_checks.hpp"
@@ -101,6 +101,6 @@ void ex_df_pokaz_pozycje(CString& name, REAL quantity, REAL price) {
 
 }  // namespace yeb::fis
 
-YEB_EXPORT("YEB_FIS", "DF_OTWORZ_SZUFLADE@FOUC", yeb::fis::DF_OTWORZ_SZUFLADE)
-YEB_EXPORT("YEB_FIS", "DF_POKAZ_POWITANIE@F", yeb::fis::DF_POKAZ_POWITANIE)
-YEB_EXPORT_PLAIN("YEB_FIS", "ex_df_pokaz_pozycje", "RSCDD", yeb::fis::ex_df_pokaz_pozycje)
+YEB_FIS_EXPORT("DF_OTWORZ_SZUFLADE@FOUC", yeb::fis::DF_OTWORZ_SZUFLADE)
+YEB_FIS_EXPORT("DF_POKAZ_POWITANIE@F", yeb::fis::DF_POKAZ_POWITANIE)
+YEB_FIS_EXPORT_PLAIN("ex_df_pokaz_pozycje", "RSCDD", yeb::fis::ex_df_pokaz_pozycje)

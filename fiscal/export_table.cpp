@@ -1,7 +1,7 @@
 // The one C entry point of libyeb_fis: its export table.
-#include "platform/exports/registry.hpp"
+#include "fiscal/exports.hpp"
 
 extern "C" __attribute__((visibility("default"))) const yeb_export* yeb_fis_exports(
     size_t* count) {
-    return yeb::exports::export_table("YEB_FIS", count);
+    return yeb::exports::export_table(yeb::fis::kExportLibrary, count);
 }

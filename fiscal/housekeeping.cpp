@@ -1,5 +1,5 @@
 // The library's two housekeeping exports.
-#include "platform/exports/registry.hpp"
+#include "fiscal/exports.hpp"
 #include "shared/build_info.hpp"
 
 namespace yeb::fis {
@@ -13,5 +13,5 @@ void CHECKINGVERSIONS() { shared::check_versions(); }
 }  // namespace
 }  // namespace yeb::fis
 
-YEB_EXPORT_PLAIN("YEB_FIS", "YEB_FIS:DllRegisterServer", "", yeb::fis::DllRegisterServer)
-YEB_EXPORT("YEB_FIS", "YEB_FIS:CHECKINGVERSIONS@F", yeb::fis::CHECKINGVERSIONS)
+YEB_FIS_EXPORT_PLAIN("YEB_FIS:DllRegisterServer", "", yeb::fis::DllRegisterServer)
+YEB_FIS_EXPORT("YEB_FIS:CHECKINGVERSIONS@F", yeb::fis::CHECKINGVERSIONS)

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "fiscal/config_variable.hpp"
+#include "fiscal/exports.hpp"
 #include "fiscal/fiscal.hpp"
 #include "fiscal/legacy_driver.hpp"
 #include "fiscal/messages.hpp"
 #include "fiscal/state.hpp"
 #include "fiscal/vat_table.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/store/registry.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"
@@ -174,7 +174,7 @@ BYTE DF_ZALOGUJ(CString& station, CString& op) {
 
 }  // namespace yeb::fis
 
-YEB_EXPORT("YEB_FIS", "DF_FISKALNY@FPSC", yeb::fis::DF_FISKALNY)
-YEB_EXPORT("YEB_FIS", "DF_FISKALNY_BEZRAPORTOW@FPSC", yeb::fis::DF_FISKALNY_BEZRAPORTOW)
-YEB_EXPORT("YEB_FIS", "DFUSTAWPARAMETRY@FUCPSC", yeb::fis::DFUSTAWPARAMETRY)
-YEB_EXPORT("YEB_FIS", "DF_ZALOGUJ@FRSCRSC", yeb::fis::DF_ZALOGUJ)
+YEB_FIS_EXPORT("DF_FISKALNY@FPSC", yeb::fis::DF_FISKALNY)
+YEB_FIS_EXPORT("DF_FISKALNY_BEZRAPORTOW@FPSC", yeb::fis::DF_FISKALNY_BEZRAPORTOW)
+YEB_FIS_EXPORT("DFUSTAWPARAMETRY@FUCPSC", yeb::fis::DFUSTAWPARAMETRY)
+YEB_FIS_EXPORT("DF_ZALOGUJ@FRSCRSC", yeb::fis::DF_ZALOGUJ)

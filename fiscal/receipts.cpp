@@ -2,13 +2,13 @@
 
 #include <mutex>
 
+#include "fiscal/exports.hpp"
 #include "fiscal/fiscal.hpp"
 #include "fiscal/legacy_driver.hpp"
 #include "fiscal/messages.hpp"
 #include "fiscal/number_text.hpp"
 #include "fiscal/state.hpp"
 #include "fiscal/vat_table.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/text/fixed.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -222,12 +222,12 @@ BYTE ex_df_zwroc_kaucje(REAL number1, REAL number2, REAL amount, CString& /*unus
 
 }  // namespace yeb::fis
 
-YEB_EXPORT("YEB_FIS", "DF_NOWY_PARAGON@F", yeb::fis::DF_NOWY_PARAGON)
-YEB_EXPORT("YEB_FIS", "DF_NOWY_PARAGON_NUM@FRSCPSC", yeb::fis::DF_NOWY_PARAGON_NUM)
-YEB_EXPORT_PLAIN("YEB_FIS", "ex_df_dodaj_pozycje", "RSCDRSCDUCDPSCOD", yeb::fis::ex_df_dodaj_pozycje)
-YEB_EXPORT("YEB_FIS", "DF_DODAJ_PLATNOSC@FSRSCPSC", yeb::fis::DF_DODAJ_PLATNOSC)
-YEB_EXPORT_PLAIN("YEB_FIS", "ex_df_zamknij_paragon_ex", "D", yeb::fis::ex_df_zamknij_paragon_ex)
-YEB_EXPORT_PLAIN("YEB_FIS", "ex_df_zamknij_paragon", "DRSCRSCRSC", yeb::fis::ex_df_zamknij_paragon)
-YEB_EXPORT("YEB_FIS", "DF_ANULUJ_PARAGON@F", yeb::fis::DF_ANULUJ_PARAGON)
-YEB_EXPORT_PLAIN("YEB_FIS", "ex_df_dodaj_kaucje", "DDDRSC", yeb::fis::ex_df_dodaj_kaucje)
-YEB_EXPORT_PLAIN("YEB_FIS", "ex_df_zwroc_kaucje", "DDDRSC", yeb::fis::ex_df_zwroc_kaucje)
+YEB_FIS_EXPORT("DF_NOWY_PARAGON@F", yeb::fis::DF_NOWY_PARAGON)
+YEB_FIS_EXPORT("DF_NOWY_PARAGON_NUM@FRSCPSC", yeb::fis::DF_NOWY_PARAGON_NUM)
+YEB_FIS_EXPORT_PLAIN("ex_df_dodaj_pozycje", "RSCDRSCDUCDPSCOD", yeb::fis::ex_df_dodaj_pozycje)
+YEB_FIS_EXPORT("DF_DODAJ_PLATNOSC@FSRSCPSC", yeb::fis::DF_DODAJ_PLATNOSC)
+YEB_FIS_EXPORT_PLAIN("ex_df_zamknij_paragon_ex", "D", yeb::fis::ex_df_zamknij_paragon_ex)
+YEB_FIS_EXPORT_PLAIN("ex_df_zamknij_paragon", "DRSCRSCRSC", yeb::fis::ex_df_zamknij_paragon)
+YEB_FIS_EXPORT("DF_ANULUJ_PARAGON@F", yeb::fis::DF_ANULUJ_PARAGON)
+YEB_FIS_EXPORT_PLAIN("ex_df_dodaj_kaucje", "DDDRSC", yeb::fis::ex_df_dodaj_kaucje)
+YEB_FIS_EXPORT_PLAIN("ex_df_zwroc_kaucje", "DDDRSC", yeb::fis::ex_df_zwroc_kaucje)

@@ -1,9 +1,9 @@
 #include "fiscal/reports.hpp"
 
+#include "fiscal/exports.hpp"
 #include "fiscal/fiscal.hpp"
 #include "fiscal/legacy_driver.hpp"
 #include "fiscal/state.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/num/date_picture.hpp"
 
 namespace yeb::fis {
@@ -53,5 +53,5 @@ void DF_WYKONAJ_RAPORT(BYTE number, std::optional<LONG> from, std::optional<LONG
 
 }  // namespace yeb::fis
 
-YEB_EXPORT("YEB_FIS", "DF_POBIERZ_RAPORTY@F15DF_REPORT_QUEUE", yeb::fis::DF_POBIERZ_RAPORTY)
-YEB_EXPORT("YEB_FIS", "DF_WYKONAJ_RAPORT@FUCOLOL", yeb::fis::DF_WYKONAJ_RAPORT)
+YEB_FIS_EXPORT("DF_POBIERZ_RAPORTY@F15DF_REPORT_QUEUE", yeb::fis::DF_POBIERZ_RAPORTY)
+YEB_FIS_EXPORT("DF_WYKONAJ_RAPORT@FUCOLOL", yeb::fis::DF_WYKONAJ_RAPORT)

@@ -2,13 +2,13 @@
 
 #include <mutex>
 
+#include "fiscal/exports.hpp"
 #include "fiscal/fiscal.hpp"
 #include "fiscal/messages.hpp"
 #include "fiscal/state.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
@@ -96,4 +96,4 @@ std::string DFZWROCNAZWEFORMYPLT(BYTE form) {
 
 }  // namespace yeb::fis
 
-YEB_EXPORT("YEB_FIS", "DFZWROCNAZWEFORMYPLT@FUC", yeb::fis::DFZWROCNAZWEFORMYPLT)
+YEB_FIS_EXPORT("DFZWROCNAZWEFORMYPLT@FUC", yeb::fis::DFZWROCNAZWEFORMYPLT)

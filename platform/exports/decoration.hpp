@@ -121,4 +121,18 @@ constexpr bool is_decorated(std::string_view name) {
     return name.rfind("@F") != std::string_view::npos;
 }
 
+// What the runtime's decoration promises of a name: before "@F" (a library prefix
+// such as "YEB_FIS:" included) no lower-case letter, and a procedure name that is not
+// empty.
+constexpr bool upper_case_before_codes(std::string_view name) {
+    auto at = name.rfind("@F");
+    if (at == std::string_view::npos) return false;
+    std::string_view head = name.substr(0, at);
+    auto colon = head.rfind(':');
+    if ((colon == std::string_view::npos ? head : head.substr(colon + 1)).empty()) return false;
+    for (char c : head)
+        if (c >= 'a' && c <= 'z') return false;
+    return true;
+}
+
 }  // namespace yeb::exports

@@ -1,6 +1,7 @@
 #include "platform/exports/registry.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -10,6 +11,8 @@ namespace {
 struct Tables {
     std::mutex mu;
     std::map<std::string, std::vector<yeb_export>, std::less<>> by_library;
+    // Parallel to by_library: the "file:line" of each entry.
+    std::map<std::string, std::vector<const char*>, std::less<>> places;
     ExceptionReporter reporter = nullptr;
 };
 
@@ -21,17 +24,34 @@ Tables& tables() {
 }  // namespace
 
 void register_export(const char* library, const char* name, const char* params,
-                     const char* result, yeb_thunk thunk) {
+                     const char* result, yeb_thunk thunk, const char* where) {
     auto& t = tables();
     std::lock_guard lock(t.mu);
     auto& v = t.by_library[library];
-    for (const auto& e : v) {
-        if (std::strcmp(e.name, name) == 0) {
-            std::fprintf(stderr, "yeb: export %s registered twice in %s\n", name, library);
-            return;
+    auto& at = t.places[library];
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (std::strcmp(v[k].name, name) == 0) {
+            // Registrations run while the library loads: nothing could report a thrown
+            // error yet, and a table with two procedures under one name must not be used.
+            std::fprintf(stderr, "yeb: export %s registered twice in %s: at %s and at %s\n", name,
+                         library, at[k], where);
+            std::fflush(stderr);
+            std::abort();
         }
     }
     v.push_back(yeb_export{name, params, result, thunk});
+    at.push_back(where);
+}
+
+const char* registered_at(const char* library, const char* name) {
+    auto& t = tables();
+    std::lock_guard lock(t.mu);
+    auto it = t.by_library.find(std::string_view(library));
+    if (it == t.by_library.end()) return nullptr;
+    const auto& at = t.places[it->first];
+    for (std::size_t k = 0; k < it->second.size(); ++k)
+        if (std::strcmp(it->second[k].name, name) == 0) return at[k];
+    return nullptr;
 }
 
 const yeb_export* export_table(const char* library, std::size_t* count) {

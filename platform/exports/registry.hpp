@@ -1,12 +1,18 @@
-// Registration of exported procedures beside their implementation:
+// Registration of exported procedures beside their implementation. Each library wraps
+// these in macros of its own that name it (procs/exports.hpp: YEB_PROC_EXPORT,
+// fiscal/exports.hpp: YEB_FIS_EXPORT); the generic forms take the library's name:
 //
-//   YEB_EXPORT("YEB_PROC", "POBIERZ_ZMIENNA_KONFIG@FSSBLLL...", Pobierz_Zmienna_Konfig);
-//   YEB_EXPORT_PLAIN("YEB_FIS", "ex_df_dodaj_pozycje", "SBDD...", ex_df_dodaj_pozycje);
+//   YEB_EXPORT("TEST", "POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB", Pobierz_Zmienna_Konfig)
+//   YEB_EXPORT_PLAIN("TEST", "ex_df_dodaj_pozycje", "RSCDRSCDUCDPSCOD", ex_df_dodaj_pozycje)
 //
-// The decoration is checked against the function's signature at compile time. The
-// generated thunk converts the yeb_arg array, calls the function, writes by-reference
-// arguments back, and catches every exception (reported through the installed reporter,
-// the result then being the procedure's default: zero or empty).
+// At compile time the decoration is checked against the function's signature, and the
+// part of a decorated name before "@F" must be upper case (the one name that callers
+// bind in mixed case says so: YEB_EXPORT_MIXED_CASE). Each registration carries its
+// file and line; a name registered twice in one library stops the process while the
+// library loads, naming both places. The generated thunk converts the yeb_arg array,
+// calls the function, writes by-reference arguments back, and catches every exception
+// (reported through the installed reporter, the result then being the procedure's
+// default: zero or empty).
 #pragma once
 
 #include <cstring>
@@ -26,9 +32,14 @@
 namespace yeb::exports {
 
 // Registers an entry in the table of `library`; the strings must outlive the process
-// (literals). Duplicated names are a programming error reported at table build time.
+// (literals). `where` is the registration's "file:line". A name already in the table is
+// a programming error: both places are written to stderr and the process aborts, so a
+// library with two procedures under one name never loads.
 void register_export(const char* library, const char* name, const char* params,
-                     const char* result, yeb_thunk thunk);
+                     const char* result, yeb_thunk thunk, const char* where);
+
+// Where `name` was registered in `library` ("file:line"), or nullptr.
+const char* registered_at(const char* library, const char* name);
 
 // The table of a library, in registration order.
 const yeb_export* export_table(const char* library, std::size_t* count);
@@ -41,8 +52,8 @@ void report_exception(const char* export_name, const char* what);
 
 struct Registrar {
     Registrar(const char* library, const char* name, const char* params, const char* result,
-              yeb_thunk thunk) {
-        register_export(library, name, params, result, thunk);
+              yeb_thunk thunk, const char* where) {
+        register_export(library, name, params, result, thunk, where);
     }
 };
 
@@ -232,8 +243,7 @@ private:
     }
 };
 
-// A decorated name must be upper case before "@F" except for the library prefix of
-// plain exports; its codes must be exactly those derived from the signature.
+// A decorated name's codes must be exactly those derived from the signature.
 template <class F>
 constexpr bool codes_match(std::string_view codes) {
     constexpr auto derived = signature<F>::codes();
@@ -244,6 +254,8 @@ constexpr bool codes_match(std::string_view codes) {
 
 #define YEB_EXPORT_CAT2(a, b) a##b
 #define YEB_EXPORT_CAT(a, b) YEB_EXPORT_CAT2(a, b)
+#define YEB_EXPORT_STR2(x) #x
+#define YEB_EXPORT_STR(x) YEB_EXPORT_STR2(x)
 
 #define YEB_EXPORT_IMPL(LIB, NAME, CODES, FN, ID)                                              \
     static_assert(::yeb::exports::codes_match<decltype(FN)>(CODES),                            \
@@ -253,12 +265,24 @@ constexpr bool codes_match(std::string_view codes) {
     const ::yeb::exports::Registrar YEB_EXPORT_CAT(yeb_export_reg_, ID){                       \
         LIB, NAME, CODES,                                                                      \
         ::yeb::exports::result_code<::yeb::exports::signature<decltype(FN)>::result>().data(),  \
-        &::yeb::exports::Thunk<&FN, YEB_EXPORT_CAT(yeb_export_name_, ID)>::call};              \
+        &::yeb::exports::Thunk<&FN, YEB_EXPORT_CAT(yeb_export_name_, ID)>::call,               \
+        __FILE__ ":" YEB_EXPORT_STR(__LINE__)};                                                \
     }
 
-// A decorated export: its codes are read off its name.
-#define YEB_EXPORT(LIB, NAME, FN) \
+// A decorated export: its codes are read off its name, which is upper case before "@F".
+#define YEB_EXPORT(LIB, NAME, FN)                                                               \
+    static_assert(::yeb::exports::is_decorated(NAME), "export " NAME " has no \"@F\": a plain " \
+                                                      "export gives its codes");                \
+    static_assert(::yeb::exports::upper_case_before_codes(NAME),                               \
+                  "export " NAME " is not upper case before \"@F\"");                          \
+    YEB_EXPORT_IMPL(LIB, NAME, ::yeb::exports::decorated_codes(NAME).data(), FN, __COUNTER__)
+
+// A decorated export whose callers bind it in mixed case.
+#define YEB_EXPORT_MIXED_CASE(LIB, NAME, FN)                                                    \
+    static_assert(::yeb::exports::is_decorated(NAME), "export " NAME " has no \"@F\"");         \
     YEB_EXPORT_IMPL(LIB, NAME, ::yeb::exports::decorated_codes(NAME).data(), FN, __COUNTER__)
 
 // A plain export (no "@F"): its parameter codes are given.
-#define YEB_EXPORT_PLAIN(LIB, NAME, CODES, FN) YEB_EXPORT_IMPL(LIB, NAME, CODES, FN, __COUNTER__)
+#define YEB_EXPORT_PLAIN(LIB, NAME, CODES, FN)                                                  \
+    static_assert(!::yeb::exports::is_decorated(NAME), "plain export " NAME " carries \"@F\"");  \
+    YEB_EXPORT_IMPL(LIB, NAME, CODES, FN, __COUNTER__)

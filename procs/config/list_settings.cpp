@@ -9,11 +9,11 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/ext/global_queues.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/ui/window.hpp"
+#include "procs/exports.hpp"
 
 namespace yeb::config {
 
@@ -193,6 +193,6 @@ LONG PODAJPOZYCJEKOLUMNYNALISCIE(LONG lista, LONG pole) {
 }  // namespace yeb::config
 
 namespace c = yeb::config;
-YEB_EXPORT("YEB_PROC", "USTAWLISTE@FSBLLLRLRL", c::USTAWLISTE)
-YEB_EXPORT("YEB_PROC", "ODCZYTAJKOLORZESLOWNIKA@FSLSBUC", c::ODCZYTAJKOLORZESLOWNIKA)
-YEB_EXPORT("YEB_PROC", "PODAJPOZYCJEKOLUMNYNALISCIE@FLL", c::PODAJPOZYCJEKOLUMNYNALISCIE)
+YEB_PROC_EXPORT("USTAWLISTE@FSBLLLRLRL", c::USTAWLISTE)
+YEB_PROC_EXPORT("ODCZYTAJKOLORZESLOWNIKA@FSLSBUC", c::ODCZYTAJKOLORZESLOWNIKA)
+YEB_PROC_EXPORT("PODAJPOZYCJEKOLUMNYNALISCIE@FLL", c::PODAJPOZYCJEKOLUMNYNALISCIE)

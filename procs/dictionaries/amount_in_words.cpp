@@ -5,11 +5,11 @@
 
 #include "platform/db/server_functions.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/num/number_picture.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
 #include "platform/ui/window_hooks.hpp"
+#include "procs/exports.hpp"
 
 namespace yeb::dictionaries {
 
@@ -109,4 +109,4 @@ std::string Slownie(Number& amount) {
 
 }  // namespace yeb::dictionaries
 
-YEB_EXPORT("YEB_PROC", "Slownie@F6Number", yeb::dictionaries::Slownie)
+YEB_PROC_EXPORT_MIXED_CASE("Slownie@F6Number", yeb::dictionaries::Slownie)

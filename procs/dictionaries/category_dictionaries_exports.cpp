@@ -1,7 +1,7 @@
 // Exports of the category dictionaries.
-#include "platform/exports/registry.hpp"
+#include "procs/exports.hpp"
 #include "procs/dictionaries/category_dictionaries.hpp"
 
-YEB_EXPORT("YEB_PROC", "SLWDODAJ@F", yeb::dictionaries::SLWDODAJ)
-YEB_EXPORT("YEB_PROC", "SLWDOMYSLNY@FSBL", yeb::dictionaries::SLWDOMYSLNY)
-YEB_EXPORT("YEB_PROC", "DODAJSTANOWISKO@F", yeb::dictionaries::DODAJSTANOWISKO)
+YEB_PROC_EXPORT("SLWDODAJ@F", yeb::dictionaries::SLWDODAJ)
+YEB_PROC_EXPORT("SLWDOMYSLNY@FSBL", yeb::dictionaries::SLWDOMYSLNY)
+YEB_PROC_EXPORT("DODAJSTANOWISKO@F", yeb::dictionaries::DODAJSTANOWISKO)

@@ -1,6 +1,6 @@
 // Exports of the hexadecimal conversions (no procedure frame).
-#include "platform/exports/registry.hpp"
+#include "procs/exports.hpp"
 #include "procs/dictionaries/hex.hpp"
 
-YEB_EXPORT("YEB_PROC", "QZBHEX@FUC", yeb::dictionaries::QZBHEX)
-YEB_EXPORT("YEB_PROC", "QZHEX@FL", yeb::dictionaries::QZHEX)
+YEB_PROC_EXPORT("QZBHEX@FUC", yeb::dictionaries::QZBHEX)
+YEB_PROC_EXPORT("QZHEX@FL", yeb::dictionaries::QZHEX)

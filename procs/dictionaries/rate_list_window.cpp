@@ -7,7 +7,6 @@
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/dictionary/dictionaries_tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/num/date_picture.hpp"
@@ -21,6 +20,7 @@
 #include "platform/ui/window_frame.hpp"
 #include "procs/config/number_pictures.hpp"
 #include "procs/dictionaries/exchange_rates.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::dictionaries {
@@ -234,4 +234,4 @@ void WAELISTA() {
 
 }  // namespace yeb::dictionaries
 
-YEB_EXPORT("YEB_PROC", "WAELISTA@F", yeb::dictionaries::WAELISTA)
+YEB_PROC_EXPORT("WAELISTA@F", yeb::dictionaries::WAELISTA)

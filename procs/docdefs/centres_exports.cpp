@@ -1,9 +1,9 @@
 // Exports of the centres of documents.
-#include "platform/exports/registry.hpp"
+#include "procs/exports.hpp"
 #include "procs/docdefs/centres.hpp"
 
 using namespace yeb::docdefs;
 
-YEB_EXPORT("YEB_PROC", "DOKCENTRUMBIEZACE@FOL", DokCentrumBiezace)
-YEB_EXPORT("YEB_PROC", "DOKCENTRAWSPOLNE@FOLOSB", DokCentraWspolne)
-YEB_EXPORT("YEB_PROC", "DOKSPRAWDZDRZEWO@FSBSB", DokSprawdzDrzewo)
+YEB_PROC_EXPORT("DOKCENTRUMBIEZACE@FOL", DokCentrumBiezace)
+YEB_PROC_EXPORT("DOKCENTRAWSPOLNE@FOLOSB", DokCentraWspolne)
+YEB_PROC_EXPORT("DOKSPRAWDZDRZEWO@FSBSB", DokSprawdzDrzewo)

@@ -1,11 +1,11 @@
 // Exports of the kind maps of document definitions.
-#include "platform/exports/registry.hpp"
+#include "procs/exports.hpp"
 #include "procs/docdefs/kind_maps.hpp"
 
 using namespace yeb::docdefs;
 
-YEB_EXPORT("YEB_PROC", "DOKMAPTYPDOKUMENTU@FSOLOL", DokMapTypDokumentu)
-YEB_EXPORT("YEB_PROC", "DOKMAPTYPDOKUMENTUSERIE@FLOLOL", DokMapTypDokumentuSerie)
-YEB_EXPORT("YEB_PROC", "DOKMAPTYPDOKUMENTURODZAJEKONTRAHENTOW@FL", DokMapTypDokumentuRodzajeKontrahentow)
-YEB_EXPORT("YEB_PROC", "DOKMAPTYPDOKUMENTUKWOTYSAD@FL", DokMapTypDokumentuKwotySAD)
-YEB_EXPORT("YEB_PROC", "DOKMAPTYPDOKUMENTUATRYBUTY@FL", DokMapTypDokumentuAtrybuty)
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTU@FSOLOL", DokMapTypDokumentu)
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTUSERIE@FLOLOL", DokMapTypDokumentuSerie)
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTURODZAJEKONTRAHENTOW@FL", DokMapTypDokumentuRodzajeKontrahentow)
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTUKWOTYSAD@FL", DokMapTypDokumentuKwotySAD)
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTUATRYBUTY@FL", DokMapTypDokumentuAtrybuty)

@@ -8,7 +8,6 @@
 #include "platform/db/dialect.hpp"
 #include "platform/db/session.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"
@@ -18,6 +17,7 @@
 #include "platform/ui/dialogs.hpp"
 #include "platform/ui/list_classes.hpp"
 #include "platform/ui/window_frame.hpp"
+#include "procs/exports.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
 #include "shared/configuration_group.hpp"
@@ -331,4 +331,4 @@ void OPELISTA() {
 
 }  // namespace yeb::login
 
-YEB_EXPORT("YEB_PROC", "OPELISTA@F", yeb::login::OPELISTA)
+YEB_PROC_EXPORT("OPELISTA@F", yeb::login::OPELISTA)

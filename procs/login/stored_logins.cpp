@@ -16,9 +16,9 @@
 #include "platform/os/crypto.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/rt/globals.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/store/ini.hpp"
 #include "platform/store/registry.hpp"
+#include "procs/exports.hpp"
 #include "procs/startup/connection_strings.hpp"
 
 namespace yeb::login {
@@ -306,9 +306,9 @@ void dl_offl(DaneLogowaniaClass& self, CString& l, CString& p) { self.PODAJDANEO
 
 }  // namespace yeb::login
 
-YEB_EXPORT("YEB_PROC", "CONSTRUCT@F18DANELOGOWANIACLASS", yeb::login::dl_construct)
-YEB_EXPORT("YEB_PROC", "DESTRUCT@F18DANELOGOWANIACLASS", yeb::login::dl_destruct)
-YEB_EXPORT("YEB_PROC", "POBIERZDANEZBAZY@F18DANELOGOWANIACLASS", yeb::login::dl_pobierz)
-YEB_EXPORT("YEB_PROC", "PODAJDANEPODSTAWOWE@F18DANELOGOWANIACLASSRSCRSC", yeb::login::dl_podstawowe)
-YEB_EXPORT("YEB_PROC", "PODAJDANEADO@F18DANELOGOWANIACLASSRSCRSC", yeb::login::dl_ado)
-YEB_EXPORT("YEB_PROC", "PODAJDANEOFFL@F18DANELOGOWANIACLASSRSCRSC", yeb::login::dl_offl)
+YEB_PROC_EXPORT("CONSTRUCT@F18DANELOGOWANIACLASS", yeb::login::dl_construct)
+YEB_PROC_EXPORT("DESTRUCT@F18DANELOGOWANIACLASS", yeb::login::dl_destruct)
+YEB_PROC_EXPORT("POBIERZDANEZBAZY@F18DANELOGOWANIACLASS", yeb::login::dl_pobierz)
+YEB_PROC_EXPORT("PODAJDANEPODSTAWOWE@F18DANELOGOWANIACLASSRSCRSC", yeb::login::dl_podstawowe)
+YEB_PROC_EXPORT("PODAJDANEADO@F18DANELOGOWANIACLASSRSCRSC", yeb::login::dl_ado)
+YEB_PROC_EXPORT("PODAJDANEOFFL@F18DANELOGOWANIACLASSRSCRSC", yeb::login::dl_offl)

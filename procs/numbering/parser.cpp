@@ -4,9 +4,9 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/exports/registry.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
+#include "procs/exports.hpp"
 #include "procs/numbering/formatters.hpp"
 #include "procs/numbering/formatters_context.hpp"
 #include "procs/docdefs/document_kinds.hpp"
@@ -169,4 +169,4 @@ std::string FORMATUJNRDOKSTR_DOTRN(std::string tekst) {
 
 }  // namespace yeb::numbering
 
-YEB_EXPORT("YEB_PROC", "FORMATUJNRDOKSTR_DOTRN@FSB", yeb::numbering::FORMATUJNRDOKSTR_DOTRN)
+YEB_PROC_EXPORT("FORMATUJNRDOKSTR_DOTRN@FSB", yeb::numbering::FORMATUJNRDOKSTR_DOTRN)

@@ -5,12 +5,12 @@
 
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/utf8.hpp"
+#include "procs/exports.hpp"
 #include "procs/login/stored_logins.hpp"
 #include "procs/startup/connection_strings_text.hpp"
 #include "procs/startup/thread_connection.hpp"
@@ -289,5 +289,5 @@ void set_connection_str_export(std::optional<std::string> login, std::optional<s
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "SETCONNECTIONSTR@FOSBOSB", yeb::startup::set_connection_str_export)
-YEB_EXPORT("YEB_PROC", "POBIERZSERWERBAZANT_MSSQL@FRSBRSBRUCPL", yeb::startup::POBIERZSERWERBAZANT_MSSQL)
+YEB_PROC_EXPORT("SETCONNECTIONSTR@FOSBOSB", yeb::startup::set_connection_str_export)
+YEB_PROC_EXPORT("POBIERZSERWERBAZANT_MSSQL@FRSBRSBRUCPL", yeb::startup::POBIERZSERWERBAZANT_MSSQL)

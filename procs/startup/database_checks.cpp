@@ -8,12 +8,12 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/utf8.hpp"
+#include "procs/exports.hpp"
 #include "procs/login/stored_logins.hpp"
 #include "procs/startup/connection_strings.hpp"
 #include "procs/startup/connection_strings_text.hpp"
@@ -200,8 +200,8 @@ std::string SENDTODRV(std::string command) {
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "SPRAWDZBAZE@F", yeb::startup::SPRAWDZBAZE)
-YEB_EXPORT("YEB_PROC", "SPRAWDZKOLEJNOSCSORTOWANIA@FL", yeb::startup::SPRAWDZKOLEJNOSCSORTOWANIA)
-YEB_EXPORT("YEB_PROC", "POBIERZ_FIRMAID@F", yeb::startup::POBIERZ_FIRMAID)
-YEB_EXPORT("YEB_PROC", "GETSQL_STRING@FSBRUOL", yeb::startup::GETSQL_STRING)
-YEB_EXPORT("YEB_PROC", "SENDTODRV@FSB", yeb::startup::SENDTODRV)
+YEB_PROC_EXPORT("SPRAWDZBAZE@F", yeb::startup::SPRAWDZBAZE)
+YEB_PROC_EXPORT("SPRAWDZKOLEJNOSCSORTOWANIA@FL", yeb::startup::SPRAWDZKOLEJNOSCSORTOWANIA)
+YEB_PROC_EXPORT("POBIERZ_FIRMAID@F", yeb::startup::POBIERZ_FIRMAID)
+YEB_PROC_EXPORT("GETSQL_STRING@FSBRUOL", yeb::startup::GETSQL_STRING)
+YEB_PROC_EXPORT("SENDTODRV@FSB", yeb::startup::SENDTODRV)

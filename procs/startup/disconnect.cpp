@@ -8,7 +8,7 @@
 #include "platform/dictionary/docdefs_tables.hpp"
 #include "platform/dictionary/lookups_tables.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
+#include "procs/exports.hpp"
 
 namespace yeb::startup {
 
@@ -62,5 +62,5 @@ std::size_t close_all_table_count() { return close_every_table(); }
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "LOGOWANIE_ODLACZODBAZY@F", yeb::startup::LOGOWANIE_ODLACZODBAZY)
-YEB_EXPORT("YEB_PROC", "API_ODLACZODBAZY@F", yeb::startup::API_ODLACZODBAZY)
+YEB_PROC_EXPORT("LOGOWANIE_ODLACZODBAZY@F", yeb::startup::LOGOWANIE_ODLACZODBAZY)
+YEB_PROC_EXPORT("API_ODLACZODBAZY@F", yeb::startup::API_ODLACZODBAZY)

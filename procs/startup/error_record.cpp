@@ -15,7 +15,6 @@
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/log/debug_trace.hpp"
 #include "platform/msg/message_service.hpp"
@@ -23,6 +22,7 @@
 #include "platform/text/fixed.hpp"
 #include "platform/text/utf8.hpp"
 #include "platform/time/time.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::startup {
@@ -240,4 +240,4 @@ void install_error_record_hook() { msg::set_shown_hook(&record_shown_message); }
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "ZAPISZBLADZEZRZUTEM@F17ERRORMANAGERCLASS", yeb::startup::ZapiszBladZeZrzutem)
+YEB_PROC_EXPORT("ZAPISZBLADZEZRZUTEM@F17ERRORMANAGERCLASS", yeb::startup::ZapiszBladZeZrzutem)

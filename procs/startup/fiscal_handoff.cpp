@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/exports/call.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/num/decimal.hpp"
 #include "platform/store/registry.hpp"
 #include "platform/text/fixed.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::startup {
@@ -92,4 +92,4 @@ void OBSLUGADRUKARKIFISKALNEJ() {
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "OBSLUGADRUKARKIFISKALNEJ@F", yeb::startup::OBSLUGADRUKARKIFISKALNEJ)
+YEB_PROC_EXPORT("OBSLUGADRUKARKIFISKALNEJ@F", yeb::startup::OBSLUGADRUKARKIFISKALNEJ)

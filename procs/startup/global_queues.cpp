@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/exports/registry.hpp"
 #include "platform/ext/dimensions.hpp"
 #include "platform/ext/global_queues.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/critical_section.hpp"
 #include "platform/rt/thread.hpp"
+#include "procs/exports.hpp"
 #include "procs/startup/thread_connection.hpp"
 
 namespace yeb::startup {
@@ -97,5 +97,5 @@ void ZwolnijKolejkiGlobalne() {
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW@F",
-           yeb::startup::URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW)
+YEB_PROC_EXPORT("URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW@F",
+                yeb::startup::URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW)

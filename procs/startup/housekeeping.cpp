@@ -1,5 +1,5 @@
 // The library's two housekeeping exports.
-#include "platform/exports/registry.hpp"
+#include "procs/exports.hpp"
 #include "shared/build_info.hpp"
 
 namespace yeb::startup {
@@ -13,5 +13,5 @@ void CHECKINGVERSIONS() { shared::check_versions(); }
 }  // namespace
 }  // namespace yeb::startup
 
-YEB_EXPORT_PLAIN("YEB_PROC", "YEB_PROC:DllRegisterServer", "", yeb::startup::DllRegisterServer)
-YEB_EXPORT("YEB_PROC", "YEB_PROC:CHECKINGVERSIONS@F", yeb::startup::CHECKINGVERSIONS)
+YEB_PROC_EXPORT_PLAIN("YEB_PROC:DllRegisterServer", "", yeb::startup::DllRegisterServer)
+YEB_PROC_EXPORT("YEB_PROC:CHECKINGVERSIONS@F", yeb::startup::CHECKINGVERSIONS)

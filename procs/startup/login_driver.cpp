@@ -6,11 +6,11 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
+#include "procs/exports.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/retail_login.hpp"
 #include "procs/startup/database_checks.hpp"
@@ -115,4 +115,4 @@ LONG OBSLUGA_LOGOWANIA(CString* baza, CString* op, CString* haslo, std::optional
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "OBSLUGA_LOGOWANIA@FPSCPSCPSCOLOLOS", yeb::startup::OBSLUGA_LOGOWANIA)
+YEB_PROC_EXPORT("OBSLUGA_LOGOWANIA@FPSCPSCPSCOLOLOS", yeb::startup::OBSLUGA_LOGOWANIA)

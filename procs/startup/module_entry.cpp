@@ -5,7 +5,6 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "platform/exports/registry.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/log/exception_hook.hpp"
 #include "platform/msg/message_service.hpp"
@@ -14,6 +13,7 @@
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
 #include "platform/ui/dialogs.hpp"
+#include "procs/exports.hpp"
 #include "procs/startup/system_init.hpp"
 #include "shared/configuration_group.hpp"
 #include "shared/start_params.hpp"
@@ -122,5 +122,5 @@ LONG INICJALIZACJA_DODATKU(CString& kod) {
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "INICJALIZACJA_SYSTEMU@FOL", yeb::startup::INICJALIZACJA_SYSTEMU)
-YEB_EXPORT("YEB_PROC", "INICJALIZACJA_DODATKU@FRSC", yeb::startup::INICJALIZACJA_DODATKU)
+YEB_PROC_EXPORT("INICJALIZACJA_SYSTEMU@FOL", yeb::startup::INICJALIZACJA_SYSTEMU)
+YEB_PROC_EXPORT("INICJALIZACJA_DODATKU@FRSC", yeb::startup::INICJALIZACJA_DODATKU)

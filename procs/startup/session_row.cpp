@@ -16,7 +16,6 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/error_manager.hpp"
@@ -27,6 +26,7 @@
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"
 #include "procs/config/config_variables.hpp"
+#include "procs/exports.hpp"
 #include "procs/startup/database_checks.hpp"
 #include "procs/startup/global_queues.hpp"
 #include "procs/startup/system_close.hpp"
@@ -562,7 +562,7 @@ void ZamknijSesje() {
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "INICJUJSESJE@FL", yeb::startup::INICJUJSESJE)
-YEB_EXPORT("YEB_PROC", "SESJAAKTYWNA@FLPSCPSC", yeb::startup::SESJAAKTYWNA)
-YEB_EXPORT("YEB_PROC", "SPRAWDZSESJE@F", yeb::startup::SPRAWDZSESJE)
-YEB_EXPORT("YEB_PROC", "USTAWFLAGESS@FL", yeb::startup::USTAWFLAGESS)
+YEB_PROC_EXPORT("INICJUJSESJE@FL", yeb::startup::INICJUJSESJE)
+YEB_PROC_EXPORT("SESJAAKTYWNA@FLPSCPSC", yeb::startup::SESJAAKTYWNA)
+YEB_PROC_EXPORT("SPRAWDZSESJE@F", yeb::startup::SPRAWDZSESJE)
+YEB_PROC_EXPORT("USTAWFLAGESS@FL", yeb::startup::USTAWFLAGESS)

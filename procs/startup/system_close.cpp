@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/exports/registry.hpp"
 #include "platform/log/debug_trace.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/time/time.hpp"
 #include "procs/config/config_variables.hpp"
+#include "procs/exports.hpp"
 #include "procs/startup/global_queues.hpp"
 #include "procs/startup/session_row.hpp"
 
@@ -28,4 +28,4 @@ void ZAMKNIECIE_SYSTEMU() {
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "ZAMKNIECIE_SYSTEMU@F", yeb::startup::ZAMKNIECIE_SYSTEMU)
+YEB_PROC_EXPORT("ZAMKNIECIE_SYSTEMU@F", yeb::startup::ZAMKNIECIE_SYSTEMU)

@@ -9,7 +9,6 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/ext/init_loaders.hpp"
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
@@ -20,6 +19,7 @@
 #include "platform/text/utf8.hpp"
 #include "platform/time/time.hpp"
 #include "platform/ui/window.hpp"
+#include "procs/exports.hpp"
 #include "procs/startup/database_checks.hpp"
 #include "procs/startup/fiscal_handoff.hpp"
 #include "procs/startup/login_driver.hpp"
@@ -314,4 +314,4 @@ LONG INICJUJ_SYSTEM(shared::T_G_INICJALIZUJSYSTEMPARAMS& params) {
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "INICJUJ_SYSTEM@F27T_G_INICJALIZUJSYSTEMPARAMS", yeb::startup::INICJUJ_SYSTEM)
+YEB_PROC_EXPORT("INICJUJ_SYSTEM@F27T_G_INICJALIZUJSYSTEMPARAMS", yeb::startup::INICJUJ_SYSTEM)

@@ -5,10 +5,10 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/tables.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
+#include "procs/exports.hpp"
 #include "procs/login/stored_logins.hpp"
 #include "procs/startup/connection_strings_text.hpp"
 
@@ -167,6 +167,6 @@ void ZamknijPolaczenieWatku() {
 
 }  // namespace yeb::startup
 
-YEB_EXPORT("YEB_PROC", "CREATEOGLOBALADOCONNECTION@F", yeb::startup::CREATEOGLOBALADOCONNECTION)
-YEB_EXPORT("YEB_PROC", "WYWOLAJAPPROLE@F", yeb::startup::WYWOLAJAPPROLE)
-YEB_EXPORT("YEB_PROC", "POBIERZSPID@FRSRS", yeb::startup::POBIERZSPID)
+YEB_PROC_EXPORT("CREATEOGLOBALADOCONNECTION@F", yeb::startup::CREATEOGLOBALADOCONNECTION)
+YEB_PROC_EXPORT("WYWOLAJAPPROLE@F", yeb::startup::WYWOLAJAPPROLE)
+YEB_PROC_EXPORT("POBIERZSPID@FRSRS", yeb::startup::POBIERZSPID)

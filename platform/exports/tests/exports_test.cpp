@@ -44,6 +44,18 @@ static_assert(exports::signature<void(std::string, std::optional<BYTE>, Untyped&
                   .view() == "SBOUCRUPLBFP16G_QTSTEROWNIKIDF");
 static_assert(!exports::codes_match<decltype(sum)>("OLSL"));
 
+// What a decorated name may be before "@F".
+static_assert(exports::upper_case_before_codes("DF_FISKALNY@FPSC"));
+static_assert(exports::upper_case_before_codes("YEB_FIS:CHECKINGVERSIONS@F"));
+static_assert(exports::upper_case_before_codes("WOL::PROPONUJNUMER@FRL"));
+static_assert(exports::upper_case_before_codes("PODAJ2@F"));
+static_assert(!exports::upper_case_before_codes("Slownie@F6Number"));
+static_assert(!exports::upper_case_before_codes("yeb_fis:CHECKINGVERSIONS@F"));
+static_assert(!exports::upper_case_before_codes("DF_FISKALNy@F"));
+static_assert(!exports::upper_case_before_codes("@FSB"));
+static_assert(!exports::upper_case_before_codes("YEB_FIS:@F"));
+static_assert(!exports::upper_case_before_codes("NO_CODES"));
+
 }  // namespace
 
 YEB_EXPORT("TEST", "DF_FISKALNY@FPSC", fiskalny)
@@ -146,6 +158,24 @@ TEST(Exports, NoExceptionCrossesAThunk) {
     EXPECT_TRUE(r.made);
     EXPECT_EQ(r.status, YEB_CALL_FAILED);
     EXPECT_EQ(g_reported, "BOOM@F|kaboom");
+}
+
+TEST(Exports, EachRegistrationKnowsItsPlace) {
+    const char* at = exports::registered_at("TEST", "SUMA@FOLSRL");
+    ASSERT_NE(at, nullptr);
+    EXPECT_NE(std::string(at).find("exports_test.cpp:"), std::string::npos) << at;
+    EXPECT_EQ(exports::registered_at("TEST", "NOPE@F"), nullptr);
+    EXPECT_EQ(exports::registered_at("NO_SUCH_LIBRARY", "SUMA@FOLSRL"), nullptr);
+}
+
+TEST(ExportsDeathTest, ANameRegisteredTwiceStopsTheLoadNamingBothPlaces) {
+    EXPECT_DEATH(
+        {
+            exports::register_export("TWICE", "ECHO@FSBD", "SBD", "SB", nullptr, "first.cpp:12");
+            exports::register_export("TWICE", "BOOM@F", "", "", nullptr, "first.cpp:13");
+            exports::register_export("TWICE", "ECHO@FSBD", "SBD", "SB", nullptr, "second.cpp:40");
+        },
+        "ECHO@FSBD registered twice in TWICE: at first.cpp:12 and at second.cpp:40");
 }
 
 TEST(Exports, ParseCodesRejectsMalformed) {
