@@ -9,6 +9,7 @@
 #include "platform/text/fixed.hpp"
 #include "procs/config/config_cache.hpp"
 #include "procs/config/table_access.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::config {
@@ -186,3 +187,10 @@ void Konfig_Cache_init() {
 void KONFIG_CACHE_RELEASE() { cache::release(); }
 
 }  // namespace yeb::config
+
+YEB_PROC_EXPORT("POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB", yeb::config::Pobierz_Zmienna_Konfig)
+YEB_PROC_EXPORT("USTAW_ZMIENNA_KONFIG@FSSSB", yeb::config::Ustaw_zmienna_konfig)
+YEB_PROC_EXPORT("USTAW_STATUS_ZMIENNEJ_KONFIG@FSSUC", yeb::config::Ustaw_status_zmiennej_konfig)
+YEB_PROC_EXPORT("NAGRAJZMIENNA@FLUOUC", yeb::config::NAGRAJZMIENNA)
+YEB_PROC_EXPORT("KONFIG_CACHE_INIT@F", yeb::config::Konfig_Cache_init)
+YEB_PROC_EXPORT("KONFIG_CACHE_RELEASE@F", yeb::config::KONFIG_CACHE_RELEASE)

@@ -8,6 +8,7 @@
 #include "platform/num/number_picture.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/utf8.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::config {
@@ -244,3 +245,8 @@ std::string ZAOKRAGLAJWGKONFIGURACJIIFORMATUJ(REAL x, BYTE rodzaj, LONG& kolorTe
 }
 
 }  // namespace yeb::config
+
+YEB_PROC_EXPORT("USTAWFORMAT@FSBUC", yeb::config::USTAWFORMAT)
+YEB_PROC_EXPORT("ZAOKRAGLAJWGKONFIGURACJI@FDUCRLRLOL", yeb::config::ZAOKRAGLAJWGKONFIGURACJI)
+YEB_PROC_EXPORT("ZAOKRAGLAJWGKONFIGURACJIIFORMATUJ@FDUCRLRLOSBOL",
+                yeb::config::ZAOKRAGLAJWGKONFIGURACJIIFORMATUJ)

@@ -6,6 +6,7 @@
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"
 #include "procs/config/table_access.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::config {
@@ -106,3 +107,10 @@ LONG Zapisz_zamkniecie_okresu() {
 }
 
 }  // namespace yeb::config
+
+YEB_PROC_EXPORT("USTAWDATY@F", yeb::config::USTAWDATY)
+YEB_PROC_EXPORT("USTAWDATYFUNKCJI@FLL", yeb::config::USTAWDATYFUNKCJI)
+YEB_PROC_EXPORT("USTAWOO@F", yeb::config::USTAWOO)
+YEB_PROC_EXPORT("USTAWFILTRDEKRETYKKSFUNKCJI@FL", yeb::config::USTAWFILTRDEKRETYKKSFUNKCJI)
+YEB_PROC_EXPORT("USTAWARCHIWALNOSCKKSFUNKCJI@FUC", yeb::config::USTAWARCHIWALNOSCKKSFUNKCJI)
+YEB_PROC_EXPORT("ZAPISZ_ZAMKNIECIE_OKRESU@F", yeb::config::Zapisz_zamkniecie_okresu)

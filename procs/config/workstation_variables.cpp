@@ -3,6 +3,7 @@
 #include "platform/text/fixed.hpp"
 #include "procs/config/config_variables.hpp"
 #include "procs/config/table_access.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::config {
@@ -123,3 +124,7 @@ void POBIERZZMIENNASTAKONFIG(std::string stanowisko, LONG numer, Untyped& wartos
 }
 
 }  // namespace yeb::config
+
+YEB_PROC_EXPORT("USTAW_ZMIENNA_STAKONFIG@FSSSB", yeb::config::Ustaw_zmienna_StaKonfig)
+YEB_PROC_EXPORT("DODAJ_KONFIG_DO_STANOWISKA@FSSSB", yeb::config::dodaj_konfig_do_stanowiska)
+YEB_PROC_EXPORT("POBIERZZMIENNASTAKONFIG@FSBLRUSB", yeb::config::POBIERZZMIENNASTAKONFIG)

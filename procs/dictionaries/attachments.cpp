@@ -17,6 +17,7 @@
 #include "platform/text/polish.hpp"
 #include "platform/time/time.hpp"
 #include "procs/dictionaries/history.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 #include "shared/tgid.hpp"
 
@@ -191,3 +192,9 @@ LONG DANEBINARNEWSTAWC(SHORT kind, LONG number, LONG type, std::string name, std
 }
 
 }  // namespace yeb::dictionaries
+
+YEB_PROC_EXPORT("DANEBINARNEWSTAW@FSLLSOSBOLOSBPSCOLOSOUCOUCOSBOLOL",
+                yeb::dictionaries::DANEBINARNEWSTAW)
+YEB_PROC_EXPORT_PLAIN("DANEBINARNEWSTAWC", "SLLSBSBSB", yeb::dictionaries::DANEBINARNEWSTAWC)
+YEB_PROC_EXPORT("ZNAJDZTYPDLAROZSZERZENIA@FSB", yeb::dictionaries::ZNAJDZTYPDLAROZSZERZENIA)
+YEB_PROC_EXPORT("CZYSTANDARDOWYZALACZNIK@FS", yeb::dictionaries::CZYSTANDARDOWYZALACZNIK)

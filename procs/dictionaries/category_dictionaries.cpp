@@ -14,6 +14,7 @@
 #include "platform/rt/thread.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"
+#include "procs/exports.hpp"
 
 namespace yeb::dictionaries {
 
@@ -280,3 +281,7 @@ void DODAJSTANOWISKO() {
 }
 
 }  // namespace yeb::dictionaries
+
+YEB_PROC_EXPORT("SLWDODAJ@F", yeb::dictionaries::SLWDODAJ)
+YEB_PROC_EXPORT("SLWDOMYSLNY@FSBL", yeb::dictionaries::SLWDOMYSLNY)
+YEB_PROC_EXPORT("DODAJSTANOWISKO@F", yeb::dictionaries::DODAJSTANOWISKO)

@@ -16,6 +16,7 @@
 #include "platform/rt/thread.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::dictionaries {
@@ -234,3 +235,15 @@ LONG NOWASERIA(G_SPR_QSERIE& allowed, std::string& series, std::optional<BYTE> s
 }
 
 }  // namespace yeb::dictionaries
+
+YEB_PROC_EXPORT("POBIERZJEZYKKLAWIATURY@F", yeb::dictionaries::POBIERZJEZYKKLAWIATURY)
+YEB_PROC_EXPORT("DDMMRRRR2KALVOR@FSB", yeb::dictionaries::DDMMRRRR2KALVOR)
+YEB_PROC_EXPORT("DATADOTIMESTAMP@FL", yeb::dictionaries::DATADOTIMESTAMP)
+YEB_PROC_EXPORT("PODAJCENTRUMNAZWA@FL", yeb::dictionaries::PODAJCENTRUMNAZWA)
+YEB_PROC_EXPORT("FRSBIEZACALOKALIZACJA@FL", yeb::dictionaries::FRSBIEZACALOKALIZACJA)
+YEB_PROC_EXPORT("FRSBIEZACAPIECZATKA@FL", yeb::dictionaries::FRSBIEZACAPIECZATKA)
+YEB_PROC_EXPORT("PODAJOPEIDENT@FSBOL", yeb::dictionaries::PODAJOPEIDENT)
+YEB_PROC_EXPORT("DRUKARKADOMYSLNASERWEROWA@F", yeb::dictionaries::DRUKARKADOMYSLNASERWEROWA)
+YEB_PROC_EXPORT("DRUKUJDOMYSLNIEPRZEZSERWER@F", yeb::dictionaries::DRUKUJDOMYSLNIEPRZEZSERWER)
+YEB_PROC_EXPORT("NOWASERIA@F12G_SPR_QSERIERSBOUC", yeb::dictionaries::NOWASERIA)
+YEB_PROC_EXPORT("ZNAJDZMAGAZYNRZECZYWISTY@FLLSRSB", yeb::dictionaries::ZNAJDZMAGAZYNRZECZYWISTY)

@@ -15,6 +15,7 @@
 #include "platform/text/polish.hpp"
 #include "platform/time/time.hpp"
 #include "procs/dictionaries/rate_list_window.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::dictionaries {
@@ -297,3 +298,8 @@ LONG AKTUALNYKURSWALUTYZAM(CString& symbol, LONG& rate100, LONG& units, LONG& ra
 }
 
 }  // namespace yeb::dictionaries
+
+YEB_PROC_EXPORT_PLAIN("EX_AktualnyKursWaluty", "RSCLRSRDRDUCPLUC",
+                      yeb::dictionaries::EX_AktualnyKursWaluty)
+YEB_PROC_EXPORT("AKTUALIZUJKURSWALUTY@FSBLSSBSB", yeb::dictionaries::AKTUALIZUJKURSWALUTY)
+YEB_PROC_EXPORT("AKTUALNYKURSWALUTYZAM@FRSCRLRLRLRLUC", yeb::dictionaries::AKTUALNYKURSWALUTYZAM)

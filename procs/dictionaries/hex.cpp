@@ -1,4 +1,5 @@
 #include "procs/dictionaries/hex.hpp"
+#include "procs/exports.hpp"
 
 namespace yeb::dictionaries {
 
@@ -16,3 +17,6 @@ std::string QZHEX(LONG value) {
 }
 
 }  // namespace yeb::dictionaries
+
+YEB_PROC_EXPORT("QZBHEX@FUC", yeb::dictionaries::QZBHEX)
+YEB_PROC_EXPORT("QZHEX@FL", yeb::dictionaries::QZHEX)

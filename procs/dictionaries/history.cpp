@@ -10,6 +10,7 @@
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::dictionaries {
@@ -124,3 +125,5 @@ BYTE ZAPISZHISTORIEOPERACJI(LONG action, std::string gid) {
 }
 
 }  // namespace yeb::dictionaries
+
+YEB_PROC_EXPORT("ZAPISZHISTORIEOPERACJI@FLSB", yeb::dictionaries::ZAPISZHISTORIEOPERACJI)

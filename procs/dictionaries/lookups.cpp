@@ -15,6 +15,7 @@
 #include "shared/tgid.hpp"
 #include "platform/num/date_picture.hpp"
 #include "platform/text/fixed.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::dictionaries {
@@ -202,3 +203,10 @@ BYTE CZYFIRMATALVO() {
 }
 
 }  // namespace yeb::dictionaries
+
+YEB_PROC_EXPORT("PODAJSTANAZWA@FSB", yeb::dictionaries::PODAJSTANAZWA)
+YEB_PROC_EXPORT("POBIERZPOCZATEKOO@FL", yeb::dictionaries::POBIERZPOCZATEKOO)
+YEB_PROC_EXPORT("POBIERZKONIECOO@FL", yeb::dictionaries::POBIERZKONIECOO)
+YEB_PROC_EXPORT("CZYFIRMATALVO@F", yeb::dictionaries::CZYFIRMATALVO)
+YEB_PROC_EXPORT("CZYKSIEGASRTWYKORZYSTANA@FRSC", yeb::dictionaries::CZYKSIEGASRTWYKORZYSTANA)
+YEB_PROC_EXPORT("DODAJKNTATRYBUTY@F", yeb::dictionaries::DODAJKNTATRYBUTY)

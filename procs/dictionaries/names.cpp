@@ -14,6 +14,7 @@
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
 #include "platform/time/time.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::dictionaries {
@@ -298,3 +299,15 @@ void DODAJ_KSIEGA_INWENTARZ() {
 void DODAJ_CIAG_KASY() { accounting_adder({"Dodaj_Ciag_kasy", kCiagiKasy, false, true, &Ciagi}); }
 
 }  // namespace yeb::dictionaries
+
+YEB_PROC_EXPORT("DODAJNAZWY@F", yeb::dictionaries::DODAJNAZWY)
+YEB_PROC_EXPORT("QJMDODAJ@F", yeb::dictionaries::QJMDODAJ)
+YEB_PROC_EXPORT("DODAJKARTE@F", yeb::dictionaries::DODAJKARTE)
+YEB_PROC_EXPORT("DODAJKLASECECHY@F", yeb::dictionaries::DODAJKLASECECHY)
+YEB_PROC_EXPORT("DODAJEAN@F", yeb::dictionaries::DODAJEAN)
+YEB_PROC_EXPORT("DODAJSPOSOBDOSTAWY@F", yeb::dictionaries::DODAJSPOSOBDOSTAWY)
+YEB_PROC_EXPORT("DODAJCECHETRANSAKCJI@F", yeb::dictionaries::DODAJCECHETRANSAKCJI)
+YEB_PROC_EXPORT("DODAJ_DZIENNIK@F", yeb::dictionaries::DODAJ_DZIENNIK)
+YEB_PROC_EXPORT("DODAJ_BUFOR@F", yeb::dictionaries::DODAJ_BUFOR)
+YEB_PROC_EXPORT("DODAJ_KSIEGA_INWENTARZ@F", yeb::dictionaries::DODAJ_KSIEGA_INWENTARZ)
+YEB_PROC_EXPORT("DODAJ_CIAG_KASY@F", yeb::dictionaries::DODAJ_CIAG_KASY)

@@ -12,6 +12,7 @@
 #include "platform/frame/frame.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
+#include "procs/exports.hpp"
 #include "shared/tgid.hpp"
 
 namespace yeb::docdefs {
@@ -167,3 +168,11 @@ BYTE CZYMAGAZYNOFFLINE(std::string warehouse_gid) {
 }
 
 }  // namespace yeb::docdefs
+
+YEB_PROC_EXPORT("CZYTOWAROFFLINE@FLS", yeb::docdefs::CZYTOWAROFFLINE)
+YEB_PROC_EXPORT("CZYMAGAZYNZAMOWIENOFFLINE@FLUCS", yeb::docdefs::CZYMAGAZYNZAMOWIENOFFLINE)
+YEB_PROC_EXPORT("CZYODDZIALOFFLINETYP@FLS", yeb::docdefs::CZYODDZIALOFFLINETYP)
+YEB_PROC_EXPORT("CZYDOKUMENTOFFLINE@FSS", yeb::docdefs::CZYDOKUMENTOFFLINE)
+YEB_PROC_EXPORT("CZYSERIAOFFLINE@FSB", yeb::docdefs::CZYSERIAOFFLINE)
+YEB_PROC_EXPORT("CZYCENTRUMOFFLINE@FLOUC", yeb::docdefs::CZYCENTRUMOFFLINE)
+YEB_PROC_EXPORT("CZYMAGAZYNOFFLINE@FSB", yeb::docdefs::CZYMAGAZYNOFFLINE)

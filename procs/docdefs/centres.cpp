@@ -5,6 +5,7 @@
 #include "platform/ext/init_loaders.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/text/fixed.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::docdefs {
@@ -72,3 +73,7 @@ LONG DokSprawdzDrzewo(std::string przodek, std::string wezel) {
 }
 
 }  // namespace yeb::docdefs
+
+YEB_PROC_EXPORT("DOKCENTRUMBIEZACE@FOL", yeb::docdefs::DokCentrumBiezace)
+YEB_PROC_EXPORT("DOKCENTRAWSPOLNE@FOLOSB", yeb::docdefs::DokCentraWspolne)
+YEB_PROC_EXPORT("DOKSPRAWDZDRZEWO@FSBSB", yeb::docdefs::DokSprawdzDrzewo)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/frame/frame.hpp"
+#include "procs/exports.hpp"
 
 namespace yeb::docdefs {
 namespace {
@@ -166,3 +167,10 @@ LONG DokMapTypDokumentuAtrybuty(LONG kind) {
 }
 
 }  // namespace yeb::docdefs
+
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTU@FSOLOL", yeb::docdefs::DokMapTypDokumentu)
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTUSERIE@FLOLOL", yeb::docdefs::DokMapTypDokumentuSerie)
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTURODZAJEKONTRAHENTOW@FL",
+                yeb::docdefs::DokMapTypDokumentuRodzajeKontrahentow)
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTUKWOTYSAD@FL", yeb::docdefs::DokMapTypDokumentuKwotySAD)
+YEB_PROC_EXPORT("DOKMAPTYPDOKUMENTUATRYBUTY@FL", yeb::docdefs::DokMapTypDokumentuAtrybuty)

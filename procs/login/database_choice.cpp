@@ -6,6 +6,7 @@
 #include "platform/store/settings.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/ui/window_frame.hpp"
+#include "procs/exports.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
 #include "shared/configuration_group.hpp"
@@ -158,3 +159,6 @@ LONG LOGOWANIE_USTALBAZE_PODLACZ(std::string name, std::optional<SHORT> silent) 
 }
 
 }  // namespace yeb::login
+
+YEB_PROC_EXPORT("LOGOWANIE_USTALBAZE@FSBOS", yeb::login::LOGOWANIE_USTALBAZE)
+YEB_PROC_EXPORT("LOGOWANIE_USTALBAZE_PODLACZ@FSBOS", yeb::login::LOGOWANIE_USTALBAZE_PODLACZ)

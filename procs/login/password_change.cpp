@@ -12,6 +12,7 @@
 #include "platform/time/time.hpp"
 #include "platform/ui/dialogs.hpp"
 #include "platform/ui/window_frame.hpp"
+#include "procs/exports.hpp"
 #include "procs/login/login.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -139,3 +140,8 @@ void Zmien_haslo() {
 }
 
 }  // namespace yeb::login
+
+YEB_PROC_EXPORT("ADDSQLUSER@FSBSBSB", yeb::login::AddSQLUser)
+YEB_PROC_EXPORT("DELSQLUSER@FSB", yeb::login::DelSQLUser)
+YEB_PROC_EXPORT("CHANGESQLPASS@FSBSB", yeb::login::ChangeSQLPass)
+YEB_PROC_EXPORT("ZMIEN_HASLO@F", yeb::login::Zmien_haslo)

@@ -12,6 +12,7 @@
 #include "platform/text/polish.hpp"
 #include "platform/text/utf8.hpp"
 #include "procs/dictionaries/hex.hpp"
+#include "procs/exports.hpp"
 #include "procs/login/login.hpp"
 
 namespace yeb::login {
@@ -103,3 +104,8 @@ LONG KONTROLA_AS_CFG(CString& ident, CString& password) {
 }
 
 }  // namespace yeb::login
+
+YEB_PROC_EXPORT("ZAKODUJHASLOSHA256@FSB", yeb::login::ZAKODUJHASLOSHA256)
+YEB_PROC_EXPORT("ZAKODUJHASLO@FSB", yeb::login::ZAKODUJHASLO)
+YEB_PROC_EXPORT("ODKODUJHASLO@FSB", yeb::login::ODKODUJHASLO)
+YEB_PROC_EXPORT("KONTROLA_AS_CFG@FRSCRSC", yeb::login::KONTROLA_AS_CFG)

@@ -6,6 +6,7 @@
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"
 #include "platform/ui/window_hooks.hpp"
+#include "procs/exports.hpp"
 #include "procs/numbering/formatters.hpp"
 
 namespace yeb::numbering {
@@ -190,3 +191,10 @@ std::string pik_number(SHORT kind, SHORT a, SHORT b, LONG number) {
 }
 
 }  // namespace yeb::numbering
+
+YEB_PROC_EXPORT("SRTPRFDOK@FS", yeb::numbering::SRTPRFDOK)
+YEB_PROC_EXPORT("SRTSYMDOK@FSSBLL", yeb::numbering::SRTSYMDOK)
+YEB_PROC_EXPORT("FORMATUJNUMERRATYULR@FLL", yeb::numbering::FORMATUJNUMERRATYULR)
+YEB_PROC_EXPORT("FORMATUJNUMERDOKUMENTUISN@FSBS", yeb::numbering::FORMATUJNUMERDOKUMENTUISN)
+YEB_PROC_EXPORT("FORMATUJNUMERDOKUMENTUIMT@FSB", yeb::numbering::FORMATUJNUMERDOKUMENTUIMT)
+YEB_PROC_EXPORT("FORMATUJNUMERDOKUMENTUUML@FSBOLOL", yeb::numbering::FORMATUJNUMERDOKUMENTUUML)

@@ -9,6 +9,7 @@
 
 #include "platform/text/fixed.hpp"
 #include "platform/ui/window_hooks.hpp"
+#include "procs/exports.hpp"
 #include "procs/numbering/formatters.hpp"
 #include "procs/numbering/formatters_context.hpp"
 #include "shared/configuration_group.hpp"
@@ -277,3 +278,6 @@ std::string FORMATUJNUMERDOKUMENTUZPN(std::string blok) {
 }
 
 }  // namespace yeb::numbering
+
+YEB_PROC_EXPORT("FORMATUJNUMERDOKUMENTU@FSBOSOSOSB", yeb::numbering::FORMATUJNUMERDOKUMENTU)
+YEB_PROC_EXPORT("FORMATUJNUMERDOKUMENTUZPN@FSB", yeb::numbering::FORMATUJNUMERDOKUMENTUZPN)
