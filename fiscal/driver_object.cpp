@@ -14,60 +14,11 @@
 
 namespace yeb::fis {
 
-std::string_view driver_interface() {
-    return "|queryInterface|QUERYINTERFACE(*CSTRING),LONG;"
-           "|addRef|ADDREF(),LONG;"
-           "|release|RELEASE(),LONG;"
-           "|Open|OPEN(),BYTE;"
-           "|Close|CLOSE(),BYTE;"
-           "|TestReady|TESTREADY(),BYTE;"
-           "|NowyParagon|NOWYPARAGON(STRING,STRING),BYTE;"
-           "|AnulujParagon|ANULUJPARAGON(),BYTE;"
-           "|OtworzSzuflade|OTWORZSZUFLADE(),BYTE;"
-           "|ZalogujKasjera|ZALOGUJKASJERA(),BYTE;"
-           "|WylogujKasjera|WYLOGUJKASJERA(),BYTE;"
-           "|WykonajRaportDobowy|WYKONAJRAPORTDOBOWY(),BYTE;"
-           "|WykonajRaportZmianowy|WYKONAJRAPORTZMIANOWY(STRING,STRING,BOOL),BYTE;"
-           "|WykonajRaportOkresowy|WYKONAJRAPORTOKRESOWY(STRING,STRING),BYTE;"
-           "|ZwrocKaucje|ZWROCKAUCJE(LONG,LONG,STRING),BYTE;"
-           "|DodajKaucje|DODAJKAUCJE(LONG,LONG,STRING),BYTE;"
-           "|ZamknijParagon|ZAMKNIJPARAGON(STRING),BYTE;"
-           "|DodajPozycjeParagonu|DODAJPOZYCJEPARAGONU(STRING,STRING,STRING,STRING,STRING,STRING,STRING),BYTE;"
-           "|DodajPlatnosc|DODAJPLATNOSC(STRING,STRING,STRING),BYTE;"
-           "|ZwrocObslugiwanePorty|ZWROCOBSLUGIWANEPORTY(STRING),STRING;"
-           "|ZwrocPredkosciPortow|ZWROCPREDKOSCIPORTOW(STRING),STRING;"
-           "|ZwrocObslugiwaneSterowniki|ZWROCOBSLUGIWANESTEROWNIKI(),STRING;"
-           "|ZwrocObslugiwanePlatnosci|ZWROCOBSLUGIWANEPLATNOSCI(STRING),STRING;"
-           "|PobierzNumerOstatniegoRaportuDoboweg|POBIERZNUMEROSTATNIEGORAPORTUDOBOWEG(),LONG;"
-           "|PobierzNumerOstatniegoParagonu|POBIERZNUMEROSTATNIEGOPARAGONU(),LONG;"
-           "|PobierzNumerOstatniejFaktury|POBIERZNUMEROSTATNIEJFAKTURY(),LONG;"
-           "|ZwrocNrUnikatowyDrukarki|ZWROCNRUNIKATOWYDRUKARKI(),STRING;"
-           "|UstawTrybWsadowy|USTAWTRYBWSADOWY();"
-           "|NazwaSterownika|GET_NAZWASTEROWNIKA(),STRING;"
-           "|NazwaSterownika|PUT_NAZWASTEROWNIKA(STRING);"
-           "|NazwaWyswietlanaSterownika|GET_NAZWAWYSWIETLANASTEROWNIKA(),STRING;"
-           "|NazwaWyswietlanaSterownika|PUT_NAZWAWYSWIETLANASTEROWNIKA(STRING);"
-           "|Konfiguracja|GET_KONFIGURACJA(),STRING;"
-           "|Konfiguracja|PUT_KONFIGURACJA(STRING);"
-           "|DrukujStanowiskoIOpe|GET_DRUKUJSTANOWISKOIOPE(),BOOL;"
-           "|DrukujStanowiskoIOpe|PUT_DRUKUJSTANOWISKOIOPE(BOOL);"
-           "|Stanowisko|GET_STANOWISKO(),STRING;"
-           "|Stanowisko|PUT_STANOWISKO(STRING);"
-           "|Operator|GET_OPERATOR(),STRING;"
-           "|Operator|PUT_OPERATOR(STRING);"
-           "|NieDrukujInfo|GET_NIEDRUKUJINFO(),BOOL;"
-           "|NieDrukujInfo|PUT_NIEDRUKUJINFO(BOOL);"
-           "|DrukujKaucje|GET_DRUKUJKAUCJE(),BOOL;"
-           "|DrukujKaucje|PUT_DRUKUJKAUCJE(BOOL);"
-           "|WyswietlajPozycje|GET_WYSWIETLAJPOZYCJE(),BOOL;"
-           "|WyswietlajPozycje|PUT_WYSWIETLAJPOZYCJE(BOOL);";
-}
-
 namespace object {
 
 Created create() {
     Created c;
-    c.instance = com::CCCREATEINSTANCE(kDriverProgId, driver_interface());
+    c.instance = com::CCCREATEINSTANCE(kDriverProgId, fiscal_driver::kInterface);
     if (c.instance) return c;
     if (com::CCFAILED()) {
         report_com_failure();

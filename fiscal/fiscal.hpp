@@ -19,12 +19,11 @@
 #include <vector>
 
 #include "platform/exports/types.hpp"
+#include "shared/fiscal_driver.hpp"
 
 namespace yeb::fis {
 
-inline constexpr std::string_view kDriverProgId = "Yeb.QZDFDriver";
-// The driver object's methods in the order of its interface.
-std::string_view driver_interface();
+inline constexpr std::string_view kDriverProgId = fiscal_driver::kProgId;
 
 struct G_QTSTEROWNIKIDF {
     static constexpr std::string_view yeb_export_name = "G_QTSTEROWNIKIDF";

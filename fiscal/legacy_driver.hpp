@@ -51,10 +51,4 @@ bool FP_REPORTASK(BYTE report, std::string& name, BYTE& type);
 Answer FP_OPENDRAWER(BYTE drawer);
 Answer FP_SHOWDISPLAY(std::string_view l1, std::string_view l2, std::string_view l3);
 
-// Widths of the entry points' texts.
-inline constexpr SHORT kWStation = 9, kWOperator = 34, kWOpen = 20, kWOpenNum = 31, kWName = 41,
-                       kWQuantity = 21, kWUnit = 6, kWPrice = 21, kWVat = 2, kWValue = 21,
-                       kWPayment = 11, kWPaymentText = 16, kWPack = 20, kWTotal = 21,
-                       kWCloseText = 20, kWDate = 11, kWReportName = 31, kWDisplay = 51;
-
 }  // namespace yeb::fis::legacy

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "devices/fiscal-emulator/device.hpp"
+#include "shared/fiscal_driver.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -115,7 +116,9 @@ bool apply_setting(State&, std::string_view key, std::string_view value);
 std::string describe(const State&);
 
 // The driver object's ProgID and interface description (slots in order).
-inline constexpr std::string_view kProgId = "Yeb.QZDFDriver";
-std::string_view driver_interface();
+inline constexpr std::string_view kProgId = fiscal_driver::kProgId;
+inline std::string_view driver_interface() {
+    return fiscal_driver::kInterface;
+}
 
 }  // namespace yeb::fiscal_emulator

@@ -1,9 +1,9 @@
 // The legacy driver face: the FP_ entry points over the device. Each export is resolved
 // when it is looked up (dlsym), so the fault plan can make it missing.
 #include "devices/fiscal-emulator/emulator.hpp"
-#include "devices/fiscal-emulator/fp_driver.h"
 #include "platform/text/cp1250.hpp"
 #include "platform/text/utf8.hpp"
+#include "shared/fiscal_driver.hpp"
 
 #include <cstring>
 #include <fstream>

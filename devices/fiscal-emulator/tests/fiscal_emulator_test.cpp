@@ -1,6 +1,6 @@
 #include "devices/fiscal-emulator/emulator.hpp"
-#include "devices/fiscal-emulator/fp_driver.h"
 #include "platform/com/com.hpp"
+#include "shared/fiscal_driver.hpp"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
