@@ -2,7 +2,6 @@
 
 #include "fiscal/exports.hpp"
 #include "fiscal/fiscal.hpp"
-#include "fiscal/legacy_driver.hpp"
 #include "fiscal/number_text.hpp"
 #include "fiscal/state.hpp"
 #include "platform/text/fixed.hpp"
@@ -23,7 +22,8 @@ bool may_use() {
 std::size_t chars(std::string_view s) { return text::char_count(s); }
 
 void show(const DisplayLines& l) {
-    legacy::FP_SHOWDISPLAY(text::cut(l[0], kLine), text::cut(l[1], kLine), text::cut(l[2], kLine));
+    backend().show_on_display(text::cut(l[0], kLine), text::cut(l[1], kLine),
+                              text::cut(l[2], kLine));
 }
 
 }  // namespace
@@ -75,16 +75,12 @@ DisplayLines item_lines(bool text_display, int kind, int width, std::string_view
 void DF_OTWORZ_SZUFLADE(std::optional<BYTE> drawer) {
     auto lock = lock_state();
     if (!may_use()) return;
-    if (object_backend()) {
-        DFOTWORZSZUFLADE();
-        return;
-    }
-    legacy::FP_OPENDRAWER(drawer && *drawer != 0 ? *drawer : BYTE{1});
+    backend().open_drawer(drawer);
 }
 
 void DF_POKAZ_POWITANIE() {
     auto lock = lock_state();
-    if (!may_use() || object_backend()) return;
+    if (!may_use() || !backend().has_display()) return;
     const std::string version(text::clip(text::cut(startup::POBIERZWERSJEPROGRAMU().major, 10)));
     const StanBibliotekiFiskalnej& s = state();
     if (s.WyswietlaczTekstowy == 0) return;
@@ -93,7 +89,7 @@ void DF_POKAZ_POWITANIE() {
 
 void ex_df_pokaz_pozycje(CString& name, REAL quantity, REAL price) {
     auto lock = lock_state();
-    if (!may_use() || object_backend()) return;
+    if (!may_use() || !backend().has_display()) return;
     const StanBibliotekiFiskalnej& s = state();
     show(item_lines(s.WyswietlaczTekstowy != 0, s.RodzajWyswietlacza, s.SzerokoscWyswietlacza, name,
                     number_text(quantity), number_text(price)));

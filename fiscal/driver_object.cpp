@@ -77,10 +77,13 @@ BYTE private_call(BYTE com_error, std::string_view method, std::initializer_list
     return v ? byte_of(*v) : com_error;
 }
 
+}  // namespace
+
+namespace object {
+
 // The session object when a receipt has one (kept), else an object of the call's own.
 // The session's object is never released here: the receipt still needs it.
-LONG borrowed_number(std::string_view method) {
-    if (!object_backend()) return 0;
+LONG last_number(std::string_view method) {
     com::Instance& session = state().ObiektSesji;
     if (session) {
         auto v = object::call(session, method);
@@ -92,6 +95,18 @@ LONG borrowed_number(std::string_view method) {
     object::release(c.instance);
     return v ? static_cast<LONG>(v->as_integer()) : -1;
 }
+
+std::string unique_number() {
+    auto c = object::create();
+    if (!c.instance) return {};
+    auto v = object::call(c.instance, "ZwrocNrUnikatowyDrukarki");
+    object::release(c.instance);
+    return v ? text::cut(v->as_string(), 30) : std::string();
+}
+
+}  // namespace object
+
+namespace {
 
 long long whole_number(std::string_view text) {
     std::string_view t = text::clip(text);
@@ -169,17 +184,17 @@ void DFANULUJPARAGON() {
 
 LONG DFPOBIERZNUMEROSTATNIEGOPARAGONU() {
     auto lock = lock_state();
-    return borrowed_number("PobierzNumerOstatniegoParagonu");
+    return backend().last_number("PobierzNumerOstatniegoParagonu");
 }
 
 LONG DFPOBIERZNUMEROSTATNIEJFAKTURY() {
     auto lock = lock_state();
-    return borrowed_number("PobierzNumerOstatniejFaktury");
+    return backend().last_number("PobierzNumerOstatniejFaktury");
 }
 
 LONG DFPOBIERZNUMEROSTATNIEGORAPORTUDOBOWEGO() {
     auto lock = lock_state();
-    return borrowed_number("PobierzNumerOstatniegoRaportuDoboweg");
+    return backend().last_number("PobierzNumerOstatniegoRaportuDoboweg");
 }
 
 BYTE DFZALOGUJ(CString& station, CString& op) {
@@ -221,12 +236,7 @@ void DFOTWORZSZUFLADE() {
 
 std::string DFZWROCNRUNIKATOWYDRUKARKI() {
     auto lock = lock_state();
-    if (!object_backend()) return {};
-    auto c = object::create();
-    if (!c.instance) return {};
-    auto v = object::call(c.instance, "ZwrocNrUnikatowyDrukarki");
-    object::release(c.instance);
-    return v ? text::cut(v->as_string(), 30) : std::string();
+    return backend().unique_number();
 }
 
 BYTE DFPOBIERZKOLEJKESTEROWNIKOW(G_QTSTEROWNIKIDF& queue, BYTE with_terminals) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/com/com.hpp"
@@ -26,5 +27,11 @@ std::optional<com::Variant> call(com::Instance& o, std::string_view method,
 // A property write; false after a COM failure (reported).
 bool put(com::Instance& o, std::string_view property, com::Variant value);
 void release(com::Instance& o);
+
+// A number the object keeps (last receipt, invoice, daily report), asked of the
+// receipt's object when there is one; -1 when it cannot be had.
+LONG last_number(std::string_view method);
+// The printer's unique number (at most 30 characters; empty when it cannot be had).
+std::string unique_number();
 
 }  // namespace yeb::fis::object

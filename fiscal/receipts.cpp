@@ -4,7 +4,6 @@
 
 #include "fiscal/exports.hpp"
 #include "fiscal/fiscal.hpp"
-#include "fiscal/legacy_driver.hpp"
 #include "fiscal/messages.hpp"
 #include "fiscal/number_text.hpp"
 #include "fiscal/state.hpp"
@@ -14,12 +13,6 @@
 
 namespace yeb::fis {
 namespace {
-
-// Result codes of the receipt procedures.
-constexpr BYTE kOpenRefused = 3;      // also: a payment refused, a blank VAT letter
-constexpr BYTE kRefused = 4;          // a line, deposit, payment form or close refused
-constexpr BYTE kVatOutOfRange = 5;    // also: a close refused with driver code 5 or 9
-constexpr BYTE kNotOnThisBackEnd = 255;
 
 std::mutex& forms_mutex() {
     static std::mutex m;
@@ -31,32 +24,6 @@ PaymentFormNames& forms() {
     return f;
 }
 
-std::string payment_form_name(SHORT form) {
-    PaymentFormNames names;
-    {
-        std::lock_guard lock(forms_mutex());
-        names = forms();
-    }
-    return names ? names(form) : std::string();
-}
-
-// The receipt in the printer is given up: cancelled and the session ended.
-void cancel_and_end() {
-    legacy::FP_CANCELRECEIPT();
-    ZwolnijSterownik();
-}
-
-// A legacy answer: kDone, the refusal (after its cancel and end), or not reached.
-BYTE legacy_outcome(const legacy::Answer& a, BYTE refused) {
-    if (!a) {
-        cancel_and_end();
-        return kNotActive;
-    }
-    if (*a == 0) return kDone;
-    cancel_and_end();
-    return refused;
-}
-
 // The messages of the driver codes for a line.
 void line_codes(BYTE code, CString* message, const std::string& name, const std::string& quantity) {
     if (code == 31) deliver(5012, message, name);
@@ -66,39 +33,24 @@ void line_codes(BYTE code, CString* message, const std::string& name, const std:
 BYTE open_receipt(const std::string& text, const std::string& id, bool numbered) {
     if (BYTE refused = gate(StateTest::OutsideReceipt); refused != kDone) return refused;
     OtworzSterownik();
-    if (object_backend()) {
-        BYTE code = DFNOWYPARAGON(text, numbered ? std::optional<std::string>(id) : std::nullopt);
-        if (code != kDone) ZwolnijSterownik();
-        return code;
-    }
-    legacy::Answer a = numbered ? legacy::FP_OPENRECEIPTNUM(text) : legacy::FP_OPENRECEIPT("", "", "");
-    if (!a) {
-        // Nothing was opened in a printer that cannot be reached.
-        ZwolnijSterownik();
-        return kNotActive;
-    }
-    return legacy_outcome(a, kOpenRefused);
+    return backend().open_receipt(text, id, numbered);
 }
 
 BYTE deposit(bool add, REAL number1, REAL number2, REAL amount) {
     if (BYTE refused = gate(StateTest::InsideReceipt); refused != kDone) return refused;
-    std::string t1 = number_text(number1), t2 = number_text(number2), ta = number_text(amount);
-    if (object_backend()) {
-        BYTE code = add ? DFDODAJKAUCJE(t1, t2, ta) : DFZWROCKAUCJE(t1, t2, ta);
-        if (code != kDone) ZwolnijSterownik();
-        return code;
-    }
-    SHORT n1 = whole_short(number1), n2 = whole_short(number2);
-    legacy::Answer a = add ? legacy::FP_ADDPACK(n1, n2, ta) : legacy::FP_RETURNPACK(n1, n2, ta);
-    BYTE answer = legacy_outcome(a, kRefused);
-    if (a && *a == 33) deliver(5015, nullptr, t2);
-    return answer;
+    return backend().deposit(add, number1, number2, amount);
 }
 
-// The answer of a refused legacy close.
-BYTE close_refusal(BYTE code) { return code == 5 || code == 9 ? kVatOutOfRange : kRefused; }
-
 }  // namespace
+
+std::string payment_form_name(SHORT form) {
+    PaymentFormNames names;
+    {
+        std::lock_guard lock(forms_mutex());
+        names = forms();
+    }
+    return names ? names(form) : std::string();
+}
 
 void set_payment_form_names(PaymentFormNames names) {
     std::lock_guard lock(forms_mutex());
@@ -131,22 +83,12 @@ BYTE ex_df_dodaj_pozycje(CString& name, REAL quantity, CString& unit, REAL price
     std::string letter = vat_letter(vat);
     if (letter == " ") {
         deliver(5014, message, std::to_string(vat));
-        if (object_backend()) {
-            DFANULUJPARAGON();
-            ZwolnijSterownik();
-        }
+        backend().line_refused_unsent();
         return kOpenRefused;
     }
-    if (object_backend()) {
-        BYTE code = DFDODAJPOZYCJE(name, q, unit, p, letter, v, d);
-        line_codes(code, message, name, q);
-        if (code != kDone) ZwolnijSterownik();
-        return code;
-    }
-    legacy::Answer a = legacy::FP_ADDTORECEIPT(name, q, unit, p, letter, v);
-    BYTE answer = legacy_outcome(a, kRefused);
-    if (a) line_codes(*a, message, name, q);
-    return answer;
+    Backend::LineAnswer answer = backend().add_line(name, q, unit, p, letter, v, d);
+    if (answer.driver) line_codes(*answer.driver, message, name, q);
+    return answer.code;
 }
 
 BYTE DF_DODAJ_PLATNOSC(SHORT form, CString& amount, CString* extra) {
@@ -154,35 +96,13 @@ BYTE DF_DODAJ_PLATNOSC(SHORT form, CString& amount, CString* extra) {
     if (shared::Grupa_konfiguracji::read([](const shared::Grupa_konfiguracji& g) { return g.PlatnosciNaDrukarce; }) == 0)
         return kDone;
     if (BYTE refused = gate(StateTest::InsideReceipt); refused != kDone) return refused;
-    if (object_backend()) {
-        std::string printer_form = DFZWROCNAZWEFORMYPLT(static_cast<BYTE>(form));
-        std::string form_name = payment_form_name(form);
-        if (!text::clip(printer_form).empty()) {
-            BYTE code = DFDODAJPLATNOSC(printer_form, amount, form_name);
-            if (code != kDone) ZwolnijSterownik();
-            return code;
-        }
-        deliver(31015, extra, form_name);
-        DFANULUJPARAGON();
-        ZwolnijSterownik();
-        return kRefused;
-    }
-    legacy::Answer a = legacy::FP_ADDPAYMENT(form, amount, extra ? std::string(*extra) : std::string());
-    return legacy_outcome(a, kOpenRefused);
+    return backend().add_payment(form, amount, extra);
 }
 
 BYTE ex_df_zamknij_paragon_ex(REAL total) {
     auto lock = lock_state();
     if (BYTE refused = gate(StateTest::InsideReceipt); refused != kDone) return refused;
-    std::string t = number_text(total);
-    BYTE answer = kDone;
-    if (object_backend()) {
-        answer = DFZAMKNIJPARAGON(t);
-    } else {
-        legacy::Answer a = legacy::FP_CLOSERECEIPTEX(t);
-        if (!a || *a != 0) legacy::FP_CANCELRECEIPT();
-        answer = !a ? kNotActive : *a == 0 ? kDone : close_refusal(*a);
-    }
+    BYTE answer = backend().close_receipt_ex(number_text(total));
     ZwolnijSterownik();
     return answer;
 }
@@ -190,12 +110,7 @@ BYTE ex_df_zamknij_paragon_ex(REAL total) {
 BYTE ex_df_zamknij_paragon(REAL total, CString& text1, CString& text2, CString& text3) {
     auto lock = lock_state();
     if (BYTE refused = gate(StateTest::InsideReceipt); refused != kDone) return refused;
-    BYTE answer = kNotOnThisBackEnd;
-    if (!object_backend()) {
-        legacy::Answer a = legacy::FP_CLOSERECEIPT(number_text(total), text1, text2, text3);
-        if (!a || *a != 0) legacy::FP_CANCELRECEIPT();
-        answer = !a ? kNotActive : *a == 0 ? kDone : close_refusal(*a);
-    }
+    BYTE answer = backend().close_receipt(total, text1, text2, text3);
     ZwolnijSterownik();
     return answer;
 }
@@ -205,8 +120,7 @@ BYTE ex_df_zamknij_paragon(REAL total, CString& text1, CString& text2, CString& 
 void DF_ANULUJ_PARAGON() {
     auto lock = lock_state();
     if (!may_cancel()) return;
-    if (object_backend()) DFANULUJPARAGON();
-    else legacy::FP_CANCELRECEIPT();
+    backend().cancel_receipt();
     if (state().StanSterownika == kSessionOpen) ZwolnijSterownik();
 }
 

@@ -31,5 +31,7 @@ BYTE ex_df_zwroc_kaucje(REAL number1, REAL number2, REAL amount, CString& unused
 // one a form has no name.
 using PaymentFormNames = std::function<std::string(SHORT form)>;
 void set_payment_form_names(PaymentFormNames names);  // empty: none
+// The name of a form through the installed names (empty without them).
+std::string payment_form_name(SHORT form);
 
 }  // namespace yeb::fis

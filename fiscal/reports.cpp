@@ -2,7 +2,6 @@
 
 #include "fiscal/exports.hpp"
 #include "fiscal/fiscal.hpp"
-#include "fiscal/legacy_driver.hpp"
 #include "fiscal/state.hpp"
 #include "platform/num/date_picture.hpp"
 
@@ -31,8 +30,7 @@ void DF_WYKONAJ_RAPORT(BYTE number, std::optional<LONG> from, std::optional<LONG
     if (number < 1 || number > list.size()) return;
     const BYTE type = list[number - 1u].TYP;
     if (type != 1) {
-        if (object_backend()) DFWYKONAJRAPORTDOBOWY();
-        else legacy::FP_DOREPORT(number, "", "");
+        backend().daily_report(number);
         return;
     }
     CString from_text, to_text;
@@ -47,8 +45,7 @@ void DF_WYKONAJ_RAPORT(BYTE number, std::optional<LONG> from, std::optional<LONG
         lock.lock();
         if (!may_report()) return;
     }
-    if (object_backend()) DFWYKONAJRAPORTOKRESOWY(from_text, to_text);
-    else legacy::FP_DOREPORT(number, from_text, to_text);
+    backend().period_report(number, from_text, to_text);
 }
 
 }  // namespace yeb::fis

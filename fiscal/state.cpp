@@ -2,7 +2,7 @@
 
 #include "fiscal/driver_object.hpp"
 #include "fiscal/fiscal.hpp"
-#include "fiscal/legacy_driver.hpp"
+#include "platform/time/time.hpp"
 
 namespace yeb::fis {
 
@@ -25,7 +25,11 @@ void reset_state() {
 
 void reset_library_state() { reset_state(); }
 
-bool object_backend() { return state().TrybObiektowy != 0; }
+void compute_date_reached() {
+    StanBibliotekiFiskalnej& s = state();
+    s.DataFiskalizacjiOsiagnieta =
+        s.DataFiskalizacji > 0 && time::TODAY() >= s.DataFiskalizacji ? 1 : 0;
+}
 
 BYTE gate(StateTest test) {
     const StanBibliotekiFiskalnej& s = state();
@@ -43,11 +47,7 @@ void OtworzSterownik() {
     StanBibliotekiFiskalnej& s = state();
     s.ZapamietanyStanSterownika = s.StanSterownika;
     s.StanSterownika = kSessionOpen;
-    if (!object_backend()) {
-        s.BibliotekaSesji = legacy::hold_for_session();
-    } else if (!s.ObiektSesji) {
-        s.ObiektSesji = object::create().instance;
-    }
+    s.backend->hold_session(s);
 }
 
 void ZwolnijSterownik() {

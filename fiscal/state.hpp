@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fiscal/backend.hpp"
 #include "platform/com/com.hpp"
 #include "platform/exports/types.hpp"
 #include "platform/os/dynlib.hpp"
@@ -28,6 +29,11 @@ inline constexpr BYTE kSessionOpen = 255;
 inline constexpr BYTE kDone = 0;
 inline constexpr BYTE kNotActive = 1;
 inline constexpr BYTE kWrongState = 2;
+// ... and those of the receipt procedures.
+inline constexpr BYTE kOpenRefused = 3;         // also: a payment refused, a blank VAT letter
+inline constexpr BYTE kRefused = 4;             // a line, deposit, payment form or close refused
+inline constexpr BYTE kVatOutOfRange = 5;       // also: a close refused with driver code 5 or 9
+inline constexpr BYTE kNotOnThisBackEnd = 255;  // the close with texts on the driver object
 
 struct RaportKolejka {
     BYTE NR = 0;
@@ -56,6 +62,8 @@ struct StanBibliotekiFiskalnej {
     std::vector<RaportKolejka> ListaRaportow;
     std::optional<os::Library> BibliotekaSesji;
     com::Instance ObiektSesji;
+    // The back-end the last initialisation chose by TrybObiektowy.
+    const Backend* backend = &legacy_backend();
 };
 
 std::recursive_mutex& state_mutex();
@@ -68,7 +76,13 @@ StanBibliotekiFiskalnej& state();
 // Back to the state of a freshly loaded library (tests); releases what a session holds.
 void reset_state();
 
-bool object_backend();  // TrybObiektowy != 0
+// The back-end in force; the lock must be held.
+inline const Backend& backend() {
+    return *state().backend;
+}
+
+// DataFiskalizacjiOsiagnieta from DataFiskalizacji and today.
+void compute_date_reached();
 
 // --- gates --------------------------------------------------------------------------
 enum class StateTest { OutsideReceipt, InsideReceipt };

@@ -295,6 +295,32 @@ TEST_F(Workstation, BackEndSwitchesBetweenCalls) {
     EXPECT_EQ(journal_names().back(), "FP_LOGIN");
 }
 
+// The back-end is chosen when the driver is opened: a changed set-up counts from the
+// next initialisation on, never in the middle of the procedures that follow one.
+TEST_F(Workstation, BackEndStaysChosenUntilTheNextInitialisation) {
+    auto log_in = [&] {
+        std::string station = "K3", op = "OP";
+        std::vector<Arg> a;
+        a.push_back(Arg::ref(station));
+        a.push_back(Arg::ref(op));
+        EXPECT_EQ(fis("DF_ZALOGUJ@FRSCRSC", std::move(a)).i, 0);
+        return journal_names().back();
+    };
+    legacy_printer();
+    object_printer();
+    set_hkcu(kObjectKey, "Posnet", "0");
+    ASSERT_EQ(fiskalny(), 0);
+    set_hkcu(kObjectKey, "Posnet", "1");
+    EXPECT_EQ(log_in(), "FP_LOGIN");
+    EXPECT_EQ(fis("DFPOBIERZNUMEROSTATNIEGOPARAGONU@F").i, 0);  // the object is not asked
+    EXPECT_NE(journal_names().back(), "release");
+    ASSERT_EQ(fiskalny(), 0);
+    set_hkcu(kObjectKey, "Posnet", "0");
+    EXPECT_EQ(log_in(), "release");  // the object logged in and was let go
+    const auto names = journal_names();
+    EXPECT_NE(std::find(names.begin(), names.end(), "ZalogujKasjera"), names.end());
+}
+
 TEST_F(Workstation, LegacyReportListAndDisplay) {
     legacy_printer();
     printer("display-kind", "2");
