@@ -1,6 +1,5 @@
-// Registration of exported procedures beside their implementation. Each library wraps
-// these in macros of its own that name it (procs/exports.hpp: YEB_PROC_EXPORT,
-// fiscal/exports.hpp: YEB_FIS_EXPORT); the generic forms take the library's name:
+// Registration of exported procedures beside their implementation. A library defines
+// macros of its own over these that name it once; the generic forms take the name:
 //
 //   YEB_EXPORT("TEST", "POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB", Pobierz_Zmienna_Konfig)
 //   YEB_EXPORT_PLAIN("TEST", "ex_df_dodaj_pozycje", "RSCDRSCDUCDPSCOD", ex_df_dodaj_pozycje)
