@@ -8,7 +8,7 @@
 #include "fiscal/state.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"

@@ -17,6 +17,7 @@
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
+#include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/exports/call.hpp"
 #include "platform/exports/registry.hpp"

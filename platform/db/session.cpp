@@ -266,6 +266,35 @@ void TransactionManager::rollback() {
     if (hold_.owns_lock()) hold_.unlock();
 }
 
+// ---- the thread's tables --------------------------------------------------------------
+
+namespace {
+struct ThreadTableEntry {
+    TableBase* table;
+    std::int32_t* uses;
+};
+std::vector<ThreadTableEntry>& thread_tables() {
+    thread_local std::vector<ThreadTableEntry> list;
+    return list;
+}
+}  // namespace
+
+namespace detail {
+void enter_thread_table(TableBase& t, std::int32_t& use_counter) { thread_tables().push_back({&t, &use_counter}); }
+void leave_thread_table(TableBase& t) {
+    auto& list = thread_tables();
+    std::erase_if(list, [&](const ThreadTableEntry& e) { return e.table == &t; });
+}
+}  // namespace detail
+
+std::size_t close_thread_tables() {
+    for (const auto& e : thread_tables()) {
+        e.table->close();
+        *e.uses = 0;
+    }
+    return thread_tables().size();
+}
+
 // ---- check-open -----------------------------------------------------------------------
 
 std::int32_t QZCHECKOPEN(std::string_view, TableBase& t, std::int32_t* counter, std::int32_t) {

@@ -82,22 +82,60 @@ TransactionManager& transactions();
 // ends the transaction).
 bool lock_until_transaction_end(std::int64_t key);
 
-// This thread's instance of a table of the data dictionary and its use counter.
+namespace detail {
+// The calling thread's list of the tables it has: each thread_table<R>() enters it when the
+// thread first asks for it and leaves it when the thread ends.
+void enter_thread_table(TableBase& t, std::int32_t& use_counter);
+void leave_thread_table(TableBase& t);
+
+template <class R>
+struct ThreadTable {
+    Table<R> table;
+    std::int32_t uses = 0;
+    ThreadTable() { enter_thread_table(table, uses); }
+    ~ThreadTable() { leave_thread_table(table); }
+    ThreadTable(const ThreadTable&) = delete;
+    ThreadTable& operator=(const ThreadTable&) = delete;
+};
+template <class R>
+ThreadTable<R>& thread_slot() {
+    thread_local ThreadTable<R> s;
+    return s;
+}
+}  // namespace detail
+
+// This thread's instance of a table and its use counter.
 template <class R>
 Table<R>& thread_table() {
-    thread_local Table<R> t;
-    return t;
+    return detail::thread_slot<R>().table;
 }
 template <class R>
 std::int32_t& use_counter() {
-    thread_local std::int32_t n = 0;
-    return n;
+    return detail::thread_slot<R>().uses;
 }
+
+// Closes every table the calling thread has, its use counter back to 0; how many it has.
+std::size_t close_thread_tables();
 
 // Opens the table for the calling thread unless it is really open. 0 = open; otherwise
 // the failure was reported (standard warning 36 with the table's name) and ERRORCODE set.
 std::int32_t QZCHECKOPEN(std::string_view folder, TableBase& t, std::int32_t* use_counter,
                          std::int32_t mode = 1);
 std::uint8_t CHECKOPEN(std::string_view folder, TableBase& t);
+
+// This thread's table R, open: QZCHECKOPEN with the table's own use counter. Null when it
+// cannot be opened (reported as above); `code` gets the check-open result either way.
+template <class R>
+Table<R>* open_table(std::int32_t* code = nullptr) {
+    auto& s = detail::thread_slot<R>();
+    const std::int32_t rc = QZCHECKOPEN({}, s.table, &s.uses);
+    if (code != nullptr) *code = rc;
+    return rc == 0 ? &s.table : nullptr;
+}
+// Opens each in turn; false at the first that cannot be opened (the rest are not tried).
+template <class... R>
+bool open_tables() {
+    return (... && (open_table<R>() != nullptr));
+}
 
 }  // namespace yeb::db

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/db/session.hpp"
 #include "platform/text/utf8.hpp"
@@ -41,7 +42,21 @@ enum Slot { kInsert, kInsertId, kUpdate, kDelete, kExists, kGet0 };
 TableDef::TableDef(std::string_view name, std::string_view prefix, std::vector<Column> columns,
                    std::vector<Key> keys, std::string_view identity)
     : name_(name), prefix_(prefix), columns_(std::move(columns)), keys_(std::move(keys)) {
-    if (!identity.empty()) identity_ = column_index(identity);
+    // Every later index into the columns comes from these lookups: a name that is not a
+    // column stops the definition here, not at the first read that would use it.
+    auto must_have = [&](std::string_view column, std::string_view what) {
+        int i = column_index(column);
+        if (i < 0)
+            throw std::invalid_argument("table " + std::string(name_) + ": " + std::string(what) + " names column " +
+                                        std::string(column) + ", which is not one of its columns");
+        return i;
+    };
+    if (keys_.empty()) throw std::invalid_argument("table " + std::string(name_) + " has no primary key");
+    for (const auto& k : keys_)
+        if (k.columns.empty())
+            throw std::invalid_argument("table " + std::string(name_) + ": key " + std::string(k.name) +
+                                        " has no columns");
+    if (!identity.empty()) identity_ = must_have(identity, "the identity");
     for (int i = 0; i < static_cast<int>(columns_.size()); ++i)
         if (columns_[static_cast<std::size_t>(i)].in_record()) {
             if (!select_list_.empty()) select_list_ += ',';
@@ -49,8 +64,9 @@ TableDef::TableDef(std::string_view name, std::string_view prefix, std::vector<C
             record_cols_.push_back(i);
         }
     for (const auto& k : keys_) {
+        const std::string what = "key " + std::string(k.name);
         std::vector<int> kc;
-        for (auto c : k.columns) kc.push_back(column_index(c));
+        for (auto c : k.columns) kc.push_back(must_have(c, what));
         std::vector<int> oc = kc;
         for (auto c : keys_.front().columns) {
             int ci = column_index(c);

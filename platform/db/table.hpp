@@ -104,7 +104,9 @@ struct Key {
     bool unique = false;
 };
 
-// One table of the data dictionary. keys[0] is the primary key.
+// One table of the data dictionary. keys[0] is the primary key. A key or identity column
+// that is not among the columns (or a table without a key) throws std::invalid_argument
+// naming the table and the column: a definition is checked once, when it is built.
 class TableDef {
 public:
     TableDef(std::string_view name, std::string_view prefix, std::vector<Column> columns,

@@ -1,52 +1,65 @@
 #include "platform/dictionary/dictionaries_tables.hpp"
 
+#include "platform/dictionary/tables.hpp"
+
 namespace yeb::dict {
 
-using db::col;
 using db::Key;
 using db::TableDef;
 
-#define C(R, m, ...) col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
+#define C(R, m, ...) db::col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
 
-const TableDef& WalElemRec::def() {
-    using R = WalElemRec;
-    static const TableDef d("WalElem", "WaE",
-                            {C(R, WaE_Symbol, 3), C(R, WaE_KursTS), C(R, WaE_Lp), C(R, WaE_KursM),
-                             C(R, WaE_KursL), C(R, WaE_Opis, 255)},
-                            {Key{"Primary", {"WaE_Symbol", "WaE_Lp", "WaE_KursTS"}, true}});
+YEB_TABLE(NazwyRec) {
+    using R = NazwyRec;
+    static const TableDef d("Nazwy", "Naz",
+                            {C(R, Naz_GIDTyp), C(R, Naz_GIDFirma), C(R, Naz_GIDNumer), C(R, Naz_GIDLp),
+                             C(R, Naz_Nazwa, 250), C(R, Naz_Status, 30), C(R, Naz_Opis, 60)},
+                            {Key{"Primary", {"Naz_GIDTyp", "Naz_GIDLp"}, true},
+                             Key{"Nazwa", {"Naz_GIDTyp", "Naz_Nazwa"}, true}});
     return d;
 }
 
-const TableDef& WalNagRec::def() {
-    using R = WalNagRec;
-    static const TableDef d("WalNag", "WaN", {C(R, WaN_Symbol, 3)}, {Key{"Primary", {"WaN_Symbol"}, true}});
+YEB_TABLE(NazRelacjeRec) {
+    using R = NazRelacjeRec;
+    static const TableDef d("NazRelacje", "NaR",
+                            {C(R, NaR_NazTyp), C(R, NaR_NazLp), C(R, NaR_ObiTyp), C(R, NaR_ObiNumer),
+                             C(R, NaR_WartoscS, 255)},
+                            {Key{"Primary", {"NaR_NazTyp", "NaR_NazLp", "NaR_ObiTyp", "NaR_ObiNumer"}, true}});
     return d;
 }
 
-const TableDef& ZamNagRec::def() {
-    using R = ZamNagRec;
-    static const TableDef d("ZamNag", "ZaN",
-                            {C(R, ZaN_GIDNumer), C(R, ZaN_KursTryb), C(R, ZaN_KursNr), C(R, ZaN_KursData)},
-                            {Key{"Primary", {"ZaN_GIDNumer"}, true}});
+YEB_TABLE(SlownikiRec) {
+    using R = SlownikiRec;
+    static const TableDef d("Slowniki", "SLW",
+                            {C(R, SLW_ID), C(R, SLW_Predefiniowany), C(R, SLW_Kategoria, 40), C(R, SLW_WartoscS, 255),
+                             C(R, SLW_WartoscS1, 512), C(R, SLW_WartoscS2, 512), C(R, SLW_WartoscS3, 512),
+                             C(R, SLW_WartoscN1), C(R, SLW_WartoscN2), C(R, SLW_WartoscN3), C(R, SLW_WartoscN4),
+                             C(R, SLW_WartoscL1), C(R, SLW_WartoscL2), C(R, SLW_Kod, 30), C(R, SLW_Aktywny),
+                             C(R, SLW_Domyslny), C(R, SLW_WartoscL3), C(R, SLW_Flaga1), C(R, SLW_SLSId),
+                             C(R, SLW_CzasModyfikacji), C(R, SLW_Flaga2)},
+                            {Key{"Primary", {"SLW_ID"}, true}, Key{"Kategoria", {"SLW_Kategoria", "SLW_WartoscS"}, false}},
+                            "SLW_ID");
     return d;
 }
 
-const TableDef& ZamElemRec::def() {
-    using R = ZamElemRec;
-    static const TableDef d("ZamElem", "ZaE",
-                            {C(R, ZaE_GIDNumer), C(R, ZaE_GIDLp), C(R, ZaE_Waluta, 3), C(R, ZaE_StawkaPod),
-                             C(R, ZaE_FlagaVat)},
-                            {Key{"Primary", {"ZaE_GIDNumer", "ZaE_GIDLp"}, true}});
+YEB_TABLE(SlownikiStrukturaRec) {
+    using R = SlownikiStrukturaRec;
+    static const TableDef d("SlownikiStruktura", "SLS", {C(R, SLS_ID), C(R, SLS_Nazwa, 40), C(R, SLS_Predefiniowany)},
+                            {Key{"Primary", {"SLS_ID"}, true}}, "SLS_ID");
     return d;
 }
 
-const TableDef& ZamVatRec::def() {
-    using R = ZamVatRec;
-    static const TableDef d("ZamVat", "ZaV",
-                            {C(R, ZaV_GIDNumer), C(R, ZaV_StawkaPod), C(R, ZaV_FlagaVat), C(R, ZaV_Waluta, 3),
-                             C(R, ZaV_KursM), C(R, ZaV_KursL)},
-                            {Key{"Primary", {"ZaV_GIDNumer", "ZaV_StawkaPod", "ZaV_FlagaVat", "ZaV_Waluta"}, true}});
+YEB_TABLE(KntAtrybutyRec) {
+    using R = KntAtrybutyRec;
+    static const TableDef d("KntAtrybuty", "KnX",
+                            {C(R, KnX_GIDTyp), C(R, KnX_GIDFirma), C(R, KnX_GIDNumer), C(R, KnX_GIDLp),
+                             C(R, KnX_Nazwa, 20), C(R, KnX_Flaga), C(R, KnX_Klasa)},
+                            {Key{"Primary", {"KnX_GIDTyp", "KnX_GIDFirma", "KnX_GIDNumer", "KnX_GIDLp"}, true},
+                             Key{"KeyNazwy", {"KnX_Nazwa", "KnX_Klasa"}, false},
+                             Key{"KeyAtrybut", {"KnX_Klasa", "KnX_Nazwa"}, false}});
     return d;
 }
+
+#undef C
 
 }  // namespace yeb::dict

@@ -1,5 +1,5 @@
-// Tables of the dictionaries module: exchange rates and currencies, and the order tables
-// whose rate fields the order rate reads.
+// Dictionaries: the typed-name lists and the values hanging on them, the category
+// dictionaries and their structure, the contractor attribute classes.
 #pragma once
 
 #include <cstdint>
@@ -9,52 +9,73 @@
 
 namespace yeb::dict {
 
-// WalElem: one rate of a currency and rate type from a moment on. Key 0 Primary
-// (WaE_Symbol, WaE_Lp, WaE_KursTS), unique. WaE_KursL has 2 places, WaE_KursM none.
-struct WalElemRec {
-    std::string WaE_Symbol;
-    std::int32_t WaE_KursTS = 0;
-    std::int16_t WaE_Lp = 0;
-    std::int32_t WaE_KursM = 0;
-    double WaE_KursL = 0;
-    std::string WaE_Opis;
+// Nazwy: the typed-name dictionaries. Keys: 0 primary (Naz_GIDTyp, Naz_GIDLp), 1 the
+// name (Naz_GIDTyp, Naz_Nazwa), both unique.
+struct NazwyRec {
+    std::int16_t Naz_GIDTyp = 0;
+    std::int32_t Naz_GIDFirma = 0;
+    std::int32_t Naz_GIDNumer = 0;
+    std::int16_t Naz_GIDLp = 0;
+    std::string Naz_Nazwa;
+    std::string Naz_Status;
+    std::string Naz_Opis;
     static const db::TableDef& def();
 };
 
-// WalNag: the currencies. Key 0 primary (WaN_Symbol).
-struct WalNagRec {
-    std::string WaN_Symbol;
+// NazRelacje: values that hang on a Nazwy entry for a related object (the fiscal
+// printer's names of the payment forms).
+struct NazRelacjeRec {
+    std::int16_t NaR_NazTyp = 0;
+    std::int16_t NaR_NazLp = 0;
+    std::int16_t NaR_ObiTyp = 0;
+    std::int32_t NaR_ObiNumer = 0;
+    std::string NaR_WartoscS;
     static const db::TableDef& def();
 };
 
-// ZamNag: order headers, the fields of their rate. ZaN_KursData is a day number.
-struct ZamNagRec {
-    std::int32_t ZaN_GIDNumer = 0;
-    std::uint8_t ZaN_KursTryb = 0;
-    std::int16_t ZaN_KursNr = 0;
-    std::int32_t ZaN_KursData = 0;
+struct SlownikiRec {
+    std::int32_t SLW_ID = 0;
+    std::int32_t SLW_Predefiniowany = 0;
+    std::string SLW_Kategoria;
+    std::string SLW_WartoscS;
+    std::string SLW_WartoscS1;
+    std::string SLW_WartoscS2;
+    std::string SLW_WartoscS3;
+    double SLW_WartoscN1 = 0;  // DECIMAL(15,4), as are N2..N4
+    double SLW_WartoscN2 = 0;
+    double SLW_WartoscN3 = 0;
+    double SLW_WartoscN4 = 0;
+    std::int32_t SLW_WartoscL1 = 0;
+    std::int32_t SLW_WartoscL2 = 0;
+    std::string SLW_Kod;
+    std::int16_t SLW_Aktywny = 0;
+    std::uint8_t SLW_Domyslny = 0;
+    std::int32_t SLW_WartoscL3 = 0;
+    std::int32_t SLW_Flaga1 = 0;
+    std::int32_t SLW_SLSId = 0;
+    std::int32_t SLW_CzasModyfikacji = 0;
+    std::int32_t SLW_Flaga2 = 0;
     static const db::TableDef& def();
 };
 
-// ZamElem: order lines. Key 0 primary (ZaE_GIDNumer, ZaE_GIDLp).
-struct ZamElemRec {
-    std::int32_t ZaE_GIDNumer = 0;
-    std::int16_t ZaE_GIDLp = 0;
-    std::string ZaE_Waluta;
-    double ZaE_StawkaPod = 0;
-    std::uint8_t ZaE_FlagaVat = 0;
+struct SlownikiStrukturaRec {
+    std::int32_t SLS_ID = 0;
+    std::string SLS_Nazwa;
+    std::int32_t SLS_Predefiniowany = 0;
     static const db::TableDef& def();
 };
 
-// ZamVat: the order's VAT summary with its own rate per VAT rate and currency. Key 0
-// primary (ZaV_GIDNumer, ZaV_StawkaPod, ZaV_FlagaVat, ZaV_Waluta).
-struct ZamVatRec {
-    std::int32_t ZaV_GIDNumer = 0;
-    double ZaV_StawkaPod = 0;
-    std::uint8_t ZaV_FlagaVat = 0;
-    std::string ZaV_Waluta;
-    std::int32_t ZaV_KursM = 0;
-    double ZaV_KursL = 0;
+// KntAtrybuty: contractor attribute classes (KnX_GIDLp 0) and their values (KnX_Klasa =
+// the class number). Key 1 KeyNazwy (KnX_Nazwa, KnX_Klasa), key 2 KeyAtrybut (KnX_Klasa,
+// KnX_Nazwa).
+struct KntAtrybutyRec {
+    std::int16_t KnX_GIDTyp = 0;
+    std::int32_t KnX_GIDFirma = 0;
+    std::int32_t KnX_GIDNumer = 0;
+    std::int16_t KnX_GIDLp = 0;
+    std::string KnX_Nazwa;
+    std::uint8_t KnX_Flaga = 0;
+    std::int32_t KnX_Klasa = 0;
     static const db::TableDef& def();
 };
 

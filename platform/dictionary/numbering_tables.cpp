@@ -1,14 +1,15 @@
 #include "platform/dictionary/numbering_tables.hpp"
 
+#include "platform/dictionary/tables.hpp"
+
 namespace yeb::dict {
 
-using db::col;
 using db::Key;
 using db::TableDef;
 
-#define C(R, m, ...) col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
+#define C(R, m, ...) db::col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
 
-const TableDef& WolneRec::def() {
+YEB_TABLE(WolneRec) {
     using R = WolneRec;
     static const TableDef d(
         "Wolne", "WOL",
@@ -21,12 +22,14 @@ const TableDef& WolneRec::def() {
     return d;
 }
 
-const TableDef& SerieRec::def() {
+YEB_TABLE(SerieRec) {
     using R = SerieRec;
     static const TableDef d("Serie", "Ser", {C(R, Ser_GIDNumer), C(R, Ser_Nazwa, 10), C(R, Ser_Offline)},
                             {Key{"Primary", {"Ser_GIDNumer"}, true}, Key{"Nazwa", {"Ser_Nazwa"}, true}},
                             "Ser_GIDNumer");
     return d;
 }
+
+#undef C
 
 }  // namespace yeb::dict

@@ -1,4 +1,4 @@
-// Tables of the document numbering: the free-number pools and the document series.
+// Document numbering: the free-number pools and the document series.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/dictionary/configuration_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/text/fixed.hpp"

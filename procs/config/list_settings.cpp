@@ -8,7 +8,7 @@
 
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/configuration_tables.hpp"
 #include "platform/ext/global_queues.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/globals.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/db/session.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/configuration_tables.hpp"
 #include "platform/exports/types.hpp"
 #include "platform/rt/globals.hpp"
 #include "shared/tgid.hpp"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/dictionary/configuration_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"

@@ -1,3 +1,4 @@
+#include "platform/dictionary/configuration_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/text/fixed.hpp"

@@ -10,7 +10,7 @@
 #include "platform/db/blob.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/attachments_tables.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"

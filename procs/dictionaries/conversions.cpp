@@ -6,7 +6,7 @@
 #include "platform/db/session.hpp"
 #include "platform/db/table.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/operators_tables.hpp"
 #include "platform/ext/init_loaders.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/error_manager.hpp"

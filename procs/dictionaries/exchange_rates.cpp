@@ -3,7 +3,8 @@
 #include <mutex>
 
 #include "platform/db/session.hpp"
-#include "platform/dictionary/dictionaries_tables.hpp"
+#include "platform/dictionary/currencies_tables.hpp"
+#include "platform/dictionary/documents_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"

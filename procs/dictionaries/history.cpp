@@ -6,7 +6,7 @@
 #include <shared_mutex>
 
 #include "platform/db/session.hpp"
-#include "platform/dictionary/attachment_tables.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"

@@ -6,7 +6,7 @@
 
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
-#include "platform/dictionary/dictionaries_tables.hpp"
+#include "platform/dictionary/currencies_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/num/date_picture.hpp"

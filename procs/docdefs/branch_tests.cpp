@@ -5,9 +5,10 @@
 
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/dictionary/docdefs_tables.hpp"
+#include "platform/dictionary/branches_tables.hpp"
+#include "platform/dictionary/company_tables.hpp"
+#include "platform/dictionary/goods_tables.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
-#include "platform/dictionary/tables.hpp"
 #include "platform/ext/init_loaders.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/globals.hpp"

@@ -2,6 +2,9 @@
 
 #include "platform/db/dialect.hpp"
 #include "platform/db/session.hpp"
+#include "platform/dictionary/attachments_tables.hpp"
+#include "platform/dictionary/company_tables.hpp"
+#include "platform/dictionary/operators_tables.hpp"
 #include "platform/ext/legacy_password.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/log/system_log.hpp"

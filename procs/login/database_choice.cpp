@@ -1,4 +1,5 @@
 #include "platform/db/session.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/ext/database_collection.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/command_line.hpp"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/operators_tables.hpp"
 #include "platform/exports/types.hpp"
 #include "platform/ext/legacy_password.hpp"
 

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "platform/db/session.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/company_tables.hpp"
+#include "platform/dictionary/configuration_tables.hpp"
+#include "platform/dictionary/dictionaries_tables.hpp"
+#include "platform/dictionary/operators_tables.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/exports/call.hpp"
 #include "platform/exports/registry.hpp"
 #include "platform/rt/thread.hpp"

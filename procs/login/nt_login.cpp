@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/db/session.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/operators_tables.hpp"
 #include "platform/os/identity.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"

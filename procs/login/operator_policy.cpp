@@ -1,10 +1,11 @@
 #include <cstdlib>
 
 #include "platform/db/session.hpp"
+#include "platform/dictionary/operators_tables.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/num/decimal.hpp"
-#include "platform/time/time.hpp"
 #include "platform/text/fixed.hpp"
+#include "platform/time/time.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
 #include "shared/configuration_group.hpp"

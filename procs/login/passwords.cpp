@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/db/session.hpp"
+#include "platform/dictionary/operators_tables.hpp"
 #include "platform/ext/legacy_password.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/db/session.hpp"
+#include "platform/dictionary/company_tables.hpp"
+#include "platform/dictionary/operators_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"

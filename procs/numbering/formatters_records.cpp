@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/db/session.hpp"
-#include "platform/dictionary/number_format_tables.hpp"
+#include "platform/dictionary/documents_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/db/connection.hpp"
+#include "platform/dictionary/tables.hpp"
 #include "platform/exports/types.hpp"
 
 namespace yeb::startup {

@@ -1,13 +1,11 @@
 #include "procs/startup/disconnect.hpp"
 
 #include "platform/db/session.hpp"
+#include "platform/dictionary/company_tables.hpp"
+#include "platform/dictionary/configuration_tables.hpp"
 #include "platform/dictionary/dictionaries_tables.hpp"
-#include "platform/dictionary/numbering_tables.hpp"
-#include "platform/dictionary/number_format_tables.hpp"
-#include "platform/dictionary/attachment_tables.hpp"
-#include "platform/dictionary/docdefs_tables.hpp"
-#include "platform/dictionary/lookups_tables.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/operators_tables.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "procs/exports.hpp"
 
 namespace yeb::startup {
@@ -20,22 +18,8 @@ std::size_t close_tables() {
     return sizeof...(R);
 }
 
-std::size_t close_every_table() {
-    using namespace dict;
-    return close_tables<SesjeRec, SystemYebRec, KonfigRec, StaKonfigRec, OkresyRec, UstawieniaListRec,
-                        OpeKartyRec, OpeZakazyRec, LoginyRec, KomunikatyRec, StaKartyRec, FrmStrukturaRec,
-                        KntAplikacjeRec, PrcKartyRec, NazwyRec, NazRelacjeRec, SlownikiRec,
-                        SlownikiStrukturaRec, DaneBinarneRec, DaneObiektyRec,
-                        WolneRec, SerieRec,
-                        UpoNagRec, ProlongNagRec, TraPlatRec, PrzelewyNagRec, PreliminarzRec, ZlecWewNagRec,
-                        RaportyRec, BilansOtwarciaNagRec, BilansOtwarciaSElemRec, BilansOtwarciaElemRec,
-                        KompNagRec, MemNagRec, PikNagRec, SrtHistNagRec, DelegacjeRec, WnioskiRec, ZapisyRec,
-                        DziennikRec, DziennikElemRec, PodNagRec, DefPodNagRec,
-                        WalElemRec, WalNagRec, ZamNagRec, ZamElemRec, ZamVatRec,
-                        KivraKonfigRec, KivraLogRec, TwrKartyRec, MagazynyRec,
-                        HistoriaUruchomienRec,
-                        SrtKartyRec, SrtWzorceRec, KntAtrybutyRec>();
-}
+// Every table the thread has, whoever opened it: the database layer keeps the list.
+std::size_t close_every_table() { return db::close_thread_tables(); }
 
 }  // namespace
 

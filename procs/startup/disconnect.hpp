@@ -12,10 +12,9 @@ namespace yeb::startup {
 void LOGOWANIE_ODLACZODBAZY();
 // The tables a program using the programming interface works with.
 void API_ODLACZODBAZY();
-// Every table of the data dictionary.
+// Every table the calling thread has.
 void ZamknijWszystkiePliki();
-// How many tables the close-all knows (it closes them without disconnecting): every table
-// of the dictionary must be among them.
+// The close-all without the disconnect: closes every table the thread has; how many.
 std::size_t close_all_table_count();
 
 }  // namespace yeb::startup

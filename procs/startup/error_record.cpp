@@ -14,7 +14,7 @@
 #include "platform/db/blob.hpp"
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/log/debug_trace.hpp"
 #include "platform/msg/message_service.hpp"

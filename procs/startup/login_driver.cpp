@@ -5,7 +5,7 @@
 #include "platform/db/dialect.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/rt/globals.hpp"

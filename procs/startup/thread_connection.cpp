@@ -4,7 +4,7 @@
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"

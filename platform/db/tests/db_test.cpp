@@ -16,6 +16,7 @@
 #include "platform/db/session.hpp"
 #include "platform/db/testing/scratch_database.hpp"
 #include "platform/db/sql.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 
 namespace db = yeb::db;
@@ -342,6 +343,36 @@ TEST_P(DbTest, ThreadsBorrowTheMainConnectionAndDisconnect) {
     EXPECT_TRUE(t.is_open());
     t.rec.T_Id = 1;
     EXPECT_TRUE(t.get(0));
+}
+
+// Close-all walks the tables a thread has: its own, never another thread's, and none of a
+// thread that has ended.
+TEST_P(DbTest, ClosingEveryTableClosesTheThreadsOwn) {
+    auto* mine = db::open_table<Rec>();
+    ASSERT_NE(mine, nullptr) << db::FILEERROR();
+    EXPECT_EQ(db::use_counter<Rec>(), 1);
+    std::size_t worker_had = 0;
+    bool worker_closed = false;
+    std::thread w([&] {
+        auto* theirs = db::open_table<Rec>();
+        if (theirs == nullptr) return;
+        worker_had = db::close_thread_tables();
+        worker_closed = !theirs->is_open() && db::use_counter<Rec>() == 0;
+        db::close_thread();
+    });
+    w.join();
+    EXPECT_EQ(worker_had, 1u);
+    EXPECT_TRUE(worker_closed);
+    EXPECT_TRUE(mine->is_open());  // the worker's close-all left the main thread's table
+    EXPECT_EQ(db::use_counter<Rec>(), 1);
+    const std::size_t had = db::close_thread_tables();
+    EXPECT_GE(had, 1u);
+    EXPECT_FALSE(mine->is_open());
+    EXPECT_EQ(db::use_counter<Rec>(), 0);
+    std::int32_t code = -1;
+    EXPECT_EQ(db::open_table<Rec>(&code), mine);  // opens again: the same instance
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(db::close_thread_tables(), had);  // the ended worker's table left the list
 }
 
 // Borrowing workers and the main thread on the one main connection at once: statements

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/sql.hpp"
+#include "platform/dictionary/configuration_tables.hpp"
 #include "platform/ext/global_queues.hpp"
 #include "platform/ui/window.hpp"
 #include "procs/config/list_settings.hpp"

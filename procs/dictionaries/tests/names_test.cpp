@@ -3,6 +3,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/dictionary/configuration_tables.hpp"
+#include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/msg/message.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/time/time.hpp"

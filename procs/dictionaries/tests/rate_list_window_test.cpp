@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/dictionary/dictionaries_tables.hpp"
+#include "platform/dictionary/currencies_tables.hpp"
 #include "platform/time/time.hpp"
 #include "platform/ui/backend.hpp"
 #include "platform/ui/headless.hpp"

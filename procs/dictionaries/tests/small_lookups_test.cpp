@@ -2,7 +2,7 @@
 
 #include "platform/db/sql.hpp"
 #include "platform/db/table.hpp"
-#include "platform/dictionary/lookups_tables.hpp"
+#include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"

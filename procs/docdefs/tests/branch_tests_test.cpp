@@ -5,7 +5,6 @@
 #include "platform/db/server_functions.hpp"
 #include "platform/db/session.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
-#include "platform/dictionary/tables.hpp"
 #include "platform/ext/init_loaders.hpp"
 #include "procs/docdefs/branch_tests.hpp"
 #include "procs/docdefs/tests/docdefs_fixture.hpp"

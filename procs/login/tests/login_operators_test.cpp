@@ -12,8 +12,11 @@
 
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
-#include "platform/db/testing/scratch_database.hpp"
 #include "platform/db/sql.hpp"
+#include "platform/db/testing/scratch_database.hpp"
+#include "platform/dictionary/operators_tables.hpp"
+#include "platform/dictionary/system_tables.hpp"
+#include "platform/dictionary/tables.hpp"
 #include "platform/ext/database_collection.hpp"
 #include "platform/ext/legacy_password.hpp"
 #include "platform/frame/frame.hpp"

@@ -5,7 +5,7 @@
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/testing/scratch_database.hpp"
-#include "platform/dictionary/number_format_tables.hpp"
+#include "platform/dictionary/documents_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"

@@ -7,6 +7,7 @@
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "procs/startup/connection_strings.hpp"

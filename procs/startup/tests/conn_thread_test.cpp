@@ -7,7 +7,9 @@
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/configuration_tables.hpp"
+#include "platform/dictionary/currencies_tables.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/os/env.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
@@ -212,7 +214,11 @@ TEST_P(ConnThread, DisconnectThenUseReconnects) {
         EXPECT_EQ(sys.rec.SYS_Wartosc, "7");
     }
     EXPECT_FALSE(sesje.is_open());  // the close-all closed it too
-    EXPECT_EQ(st::close_all_table_count(), dict::all_tables().size());
+    // The close-all walks the tables the thread has: one that no close names is closed too.
+    ASSERT_NE(db::open_table<dict::WalNagRec>(), nullptr) << db::FILEERROR();
+    EXPECT_GE(st::close_all_table_count(), 4u);
+    EXPECT_FALSE(db::thread_table<dict::WalNagRec>().is_open());
+    EXPECT_EQ(db::use_counter<dict::WalNagRec>(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConnThread, ::testing::Values(db::Engine::sqlite, db::Engine::postgres), engine_name);

@@ -15,6 +15,7 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/db/testing/scratch_database.hpp"
+#include "platform/dictionary/system_tables.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/log/debug_trace.hpp"

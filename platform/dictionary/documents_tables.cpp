@@ -1,14 +1,15 @@
-#include "platform/dictionary/number_format_tables.hpp"
+#include "platform/dictionary/documents_tables.hpp"
+
+#include "platform/dictionary/tables.hpp"
 
 namespace yeb::dict {
 
-using db::col;
 using db::Key;
 using db::TableDef;
 
-#define C(R, m, ...) col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
+#define C(R, m, ...) db::col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
 
-const TableDef& UpoNagRec::def() {
+YEB_TABLE(UpoNagRec) {
     using R = UpoNagRec;
     static const TableDef d("UpoNag", "UPN",
                             {C(R, UPN_GIDTyp), C(R, UPN_GIDFirma), C(R, UPN_GIDNumer), C(R, UPN_GIDLp), C(R, UPN_Rok),
@@ -17,7 +18,7 @@ const TableDef& UpoNagRec::def() {
     return d;
 }
 
-const TableDef& ProlongNagRec::def() {
+YEB_TABLE(ProlongNagRec) {
     using R = ProlongNagRec;
     static const TableDef d("ProlongNag", "PRN",
                             {C(R, PRN_GIDTyp), C(R, PRN_GIDFirma), C(R, PRN_GIDNumer), C(R, PRN_GIDLp), C(R, PRN_Rok),
@@ -26,7 +27,7 @@ const TableDef& ProlongNagRec::def() {
     return d;
 }
 
-const TableDef& TraPlatRec::def() {
+YEB_TABLE(TraPlatRec) {
     using R = TraPlatRec;
     static const TableDef d("TraPlat", "TRP",
                             {C(R, TRP_GIDTyp), C(R, TRP_GIDFirma), C(R, TRP_GIDNumer), C(R, TRP_GIDLp), C(R, TRP_Kf)},
@@ -34,7 +35,7 @@ const TableDef& TraPlatRec::def() {
     return d;
 }
 
-const TableDef& PrzelewyNagRec::def() {
+YEB_TABLE(PrzelewyNagRec) {
     using R = PrzelewyNagRec;
     static const TableDef d("PrzelewyNag", "PRZ",
                             {C(R, PRZ_Id), C(R, PRZ_Seria, 5), C(R, PRZ_Rok), C(R, PRZ_Miesiac), C(R, PRZ_Numer)},
@@ -42,7 +43,7 @@ const TableDef& PrzelewyNagRec::def() {
     return d;
 }
 
-const TableDef& PreliminarzRec::def() {
+YEB_TABLE(PreliminarzRec) {
     using R = PreliminarzRec;
     static const TableDef d("Preliminarz", "PRE",
                             {C(R, PRE_GIDTyp), C(R, PRE_GIDFirma), C(R, PRE_GIDNumer), C(R, PRE_GIDLp), C(R, PRE_Rok),
@@ -51,7 +52,7 @@ const TableDef& PreliminarzRec::def() {
     return d;
 }
 
-const TableDef& ZlecWewNagRec::def() {
+YEB_TABLE(ZlecWewNagRec) {
     using R = ZlecWewNagRec;
     static const TableDef d("ZlecWewNag", "ZWN",
                             {C(R, ZWN_Id), C(R, ZWN_GIDTyp), C(R, ZWN_GIDFirma), C(R, ZWN_GIDNumer), C(R, ZWN_GIDLp),
@@ -60,7 +61,7 @@ const TableDef& ZlecWewNagRec::def() {
     return d;
 }
 
-const TableDef& RaportyRec::def() {
+YEB_TABLE(RaportyRec) {
     using R = RaportyRec;
     static const TableDef d("Raporty", "KRP",
                             {C(R, KRP_GIDTyp), C(R, KRP_GIDFirma), C(R, KRP_GIDNumer), C(R, KRP_GIDLp), C(R, KRP_Rok),
@@ -69,7 +70,7 @@ const TableDef& RaportyRec::def() {
     return d;
 }
 
-const TableDef& BilansOtwarciaNagRec::def() {
+YEB_TABLE(BilansOtwarciaNagRec) {
     using R = BilansOtwarciaNagRec;
     static const TableDef d("BilansOtwarciaNag", "BON",
                             {C(R, BON_GIDTyp), C(R, BON_GIDFirma), C(R, BON_GIDNumer), C(R, BON_GIDLp),
@@ -78,7 +79,7 @@ const TableDef& BilansOtwarciaNagRec::def() {
     return d;
 }
 
-const TableDef& BilansOtwarciaSElemRec::def() {
+YEB_TABLE(BilansOtwarciaSElemRec) {
     using R = BilansOtwarciaSElemRec;
     static const TableDef d(
         "BilansOtwarciaSElem", "BOS",
@@ -92,7 +93,7 @@ const TableDef& BilansOtwarciaSElemRec::def() {
     return d;
 }
 
-const TableDef& BilansOtwarciaElemRec::def() {
+YEB_TABLE(BilansOtwarciaElemRec) {
     using R = BilansOtwarciaElemRec;
     static const TableDef d("BilansOtwarciaElem", "BOE",
                             {C(R, BOE_GIDTyp), C(R, BOE_GIDFirma), C(R, BOE_GIDNumer), C(R, BOE_GIDLp)},
@@ -100,14 +101,14 @@ const TableDef& BilansOtwarciaElemRec::def() {
     return d;
 }
 
-const TableDef& KompNagRec::def() {
+YEB_TABLE(KompNagRec) {
     using R = KompNagRec;
     static const TableDef d("KompNag", "KMN", {C(R, KMN_Id), C(R, KMN_Rok), C(R, KMN_Seria, 5), C(R, KMN_Numer)},
                             {Key{"Primary", {"KMN_Id"}, true}});
     return d;
 }
 
-const TableDef& MemNagRec::def() {
+YEB_TABLE(MemNagRec) {
     using R = MemNagRec;
     static const TableDef d("MemNag", "MEN",
                             {C(R, MEN_GIDTyp), C(R, MEN_GIDFirma), C(R, MEN_GIDNumer), C(R, MEN_GIDLp),
@@ -116,7 +117,7 @@ const TableDef& MemNagRec::def() {
     return d;
 }
 
-const TableDef& PikNagRec::def() {
+YEB_TABLE(PikNagRec) {
     using R = PikNagRec;
     static const TableDef d("PikNag", "PIK",
                             {C(R, PIK_GIDTyp), C(R, PIK_GIDFirma), C(R, PIK_GIDNumer), C(R, PIK_GIDLp), C(R, PIK_Rok),
@@ -125,7 +126,7 @@ const TableDef& PikNagRec::def() {
     return d;
 }
 
-const TableDef& SrtHistNagRec::def() {
+YEB_TABLE(SrtHistNagRec) {
     using R = SrtHistNagRec;
     static const TableDef d("SrtHistNag", "SHN",
                             {C(R, SHN_GIDTyp), C(R, SHN_GIDFirma), C(R, SHN_GIDNumer), C(R, SHN_GIDLp), C(R, SHN_Nr),
@@ -134,7 +135,7 @@ const TableDef& SrtHistNagRec::def() {
     return d;
 }
 
-const TableDef& DelegacjeRec::def() {
+YEB_TABLE(DelegacjeRec) {
     using R = DelegacjeRec;
     static const TableDef d("Delegacje", "DLG",
                             {C(R, DLG_Id), C(R, DLG_Rok), C(R, DLG_Miesiac), C(R, DLG_Seria, 5), C(R, DLG_Numer)},
@@ -142,7 +143,7 @@ const TableDef& DelegacjeRec::def() {
     return d;
 }
 
-const TableDef& WnioskiRec::def() {
+YEB_TABLE(WnioskiRec) {
     using R = WnioskiRec;
     static const TableDef d("Wnioski", "WNI",
                             {C(R, WNI_Id), C(R, WNI_Rok), C(R, WNI_Miesiac), C(R, WNI_Seria, 5), C(R, WNI_Numer)},
@@ -150,7 +151,7 @@ const TableDef& WnioskiRec::def() {
     return d;
 }
 
-const TableDef& ZapisyRec::def() {
+YEB_TABLE(ZapisyRec) {
     using R = ZapisyRec;
     static const TableDef d("Zapisy", "KAZ",
                             {C(R, KAZ_GIDTyp), C(R, KAZ_GIDFirma), C(R, KAZ_GIDNumer), C(R, KAZ_GIDLp), C(R, KAZ_RBO)},
@@ -158,7 +159,7 @@ const TableDef& ZapisyRec::def() {
     return d;
 }
 
-const TableDef& DziennikRec::def() {
+YEB_TABLE(DziennikRec) {
     using R = DziennikRec;
     static const TableDef d(
         "Dziennik", "DZI",
@@ -168,7 +169,7 @@ const TableDef& DziennikRec::def() {
     return d;
 }
 
-const TableDef& DziennikElemRec::def() {
+YEB_TABLE(DziennikElemRec) {
     using R = DziennikElemRec;
     static const TableDef d(
         "DziennikElem", "DZE",
@@ -177,7 +178,7 @@ const TableDef& DziennikElemRec::def() {
     return d;
 }
 
-const TableDef& PodNagRec::def() {
+YEB_TABLE(PodNagRec) {
     using R = PodNagRec;
     static const TableDef d("PodNag", "PDN",
                             {C(R, PDN_GIDTyp), C(R, PDN_GIDFirma), C(R, PDN_GIDNumer), C(R, PDN_GIDLp), C(R, PDN_Typ),
@@ -187,10 +188,36 @@ const TableDef& PodNagRec::def() {
     return d;
 }
 
-const TableDef& DefPodNagRec::def() {
+YEB_TABLE(DefPodNagRec) {
     using R = DefPodNagRec;
     static const TableDef d("DefPodNag", "DPN", {C(R, DPN_Id), C(R, DPN_Symbol, 20)},
                             {Key{"Primary", {"DPN_Id"}, true}});
+    return d;
+}
+
+YEB_TABLE(ZamNagRec) {
+    using R = ZamNagRec;
+    static const TableDef d("ZamNag", "ZaN",
+                            {C(R, ZaN_GIDNumer), C(R, ZaN_KursTryb), C(R, ZaN_KursNr), C(R, ZaN_KursData)},
+                            {Key{"Primary", {"ZaN_GIDNumer"}, true}});
+    return d;
+}
+
+YEB_TABLE(ZamElemRec) {
+    using R = ZamElemRec;
+    static const TableDef d("ZamElem", "ZaE",
+                            {C(R, ZaE_GIDNumer), C(R, ZaE_GIDLp), C(R, ZaE_Waluta, 3), C(R, ZaE_StawkaPod),
+                             C(R, ZaE_FlagaVat)},
+                            {Key{"Primary", {"ZaE_GIDNumer", "ZaE_GIDLp"}, true}});
+    return d;
+}
+
+YEB_TABLE(ZamVatRec) {
+    using R = ZamVatRec;
+    static const TableDef d("ZamVat", "ZaV",
+                            {C(R, ZaV_GIDNumer), C(R, ZaV_StawkaPod), C(R, ZaV_FlagaVat), C(R, ZaV_Waluta, 3),
+                             C(R, ZaV_KursM), C(R, ZaV_KursL)},
+                            {Key{"Primary", {"ZaV_GIDNumer", "ZaV_StawkaPod", "ZaV_FlagaVat", "ZaV_Waluta"}, true}});
     return d;
 }
 

@@ -1,5 +1,4 @@
-// Tables of the document-definition family: branch nodes and what was sent to them, and
-// the item and warehouse columns the branch tests read.
+// Branches: the branch nodes and what was sent to them.
 #pragma once
 
 #include <cstdint>
@@ -23,24 +22,6 @@ struct KivraLogRec {
     std::int32_t KvL_KvkID = 0;
     std::int16_t KvL_ObiTyp = 0;
     std::int32_t KvL_ObiNumer = 0;
-    static const db::TableDef& def();
-};
-
-// TwrKarty: item cards. Key 0 primary (Twr_GIDNumer).
-struct TwrKartyRec {
-    std::int32_t Twr_GIDNumer = 0;
-    std::int32_t Twr_Oddzialowy = 0;
-    static const db::TableDef& def();
-};
-
-// Magazyny: warehouses. Key 0 primary (the TGID).
-struct MagazynyRec {
-    std::int16_t MAG_GIDTyp = 0;
-    std::int32_t MAG_GIDFirma = 0;
-    std::int32_t MAG_GIDNumer = 0;
-    std::int16_t MAG_GIDLp = 0;
-    std::uint8_t MAG_Wewnetrzny = 0;
-    std::uint8_t MAG_Offline = 0;
     static const db::TableDef& def();
 };
 

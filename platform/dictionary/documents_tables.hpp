@@ -1,6 +1,6 @@
-// Tables whose records the document-number formatters read: the registers kept outside
-// the trade and warehouse headers and the accounting records. Only the columns that
-// make a number text. Keys: 0 primary.
+// Documents: the registers and headers whose numbers the formatters and the free numbers
+// read (only the columns that make a number text), and the order tables with their rates.
+// Keys: 0 primary.
 #pragma once
 
 #include <cstdint>
@@ -250,6 +250,37 @@ struct PodNagRec {
 struct DefPodNagRec {
     std::int32_t DPN_Id = 0;
     std::string DPN_Symbol;
+    static const db::TableDef& def();
+};
+
+// ZamNag: order headers, the fields of their rate. ZaN_KursData is a day number.
+struct ZamNagRec {
+    std::int32_t ZaN_GIDNumer = 0;
+    std::uint8_t ZaN_KursTryb = 0;
+    std::int16_t ZaN_KursNr = 0;
+    std::int32_t ZaN_KursData = 0;
+    static const db::TableDef& def();
+};
+
+// ZamElem: order lines. Key 0 primary (ZaE_GIDNumer, ZaE_GIDLp).
+struct ZamElemRec {
+    std::int32_t ZaE_GIDNumer = 0;
+    std::int16_t ZaE_GIDLp = 0;
+    std::string ZaE_Waluta;
+    double ZaE_StawkaPod = 0;
+    std::uint8_t ZaE_FlagaVat = 0;
+    static const db::TableDef& def();
+};
+
+// ZamVat: the order's VAT summary with its own rate per VAT rate and currency. Key 0
+// primary (ZaV_GIDNumer, ZaV_StawkaPod, ZaV_FlagaVat, ZaV_Waluta).
+struct ZamVatRec {
+    std::int32_t ZaV_GIDNumer = 0;
+    double ZaV_StawkaPod = 0;
+    std::uint8_t ZaV_FlagaVat = 0;
+    std::string ZaV_Waluta;
+    std::int32_t ZaV_KursM = 0;
+    double ZaV_KursL = 0;
     static const db::TableDef& def();
 };
 

@@ -1,0 +1,30 @@
+#include "platform/dictionary/goods_tables.hpp"
+
+#include "platform/dictionary/tables.hpp"
+
+namespace yeb::dict {
+
+using db::Key;
+using db::TableDef;
+
+#define C(R, m, ...) db::col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
+
+YEB_TABLE(TwrKartyRec) {
+    using R = TwrKartyRec;
+    static const TableDef d("TwrKarty", "Twr", {C(R, Twr_GIDNumer), C(R, Twr_Oddzialowy)},
+                            {Key{"Primary", {"Twr_GIDNumer"}, true}});
+    return d;
+}
+
+YEB_TABLE(MagazynyRec) {
+    using R = MagazynyRec;
+    static const TableDef d("Magazyny", "MAG",
+                            {C(R, MAG_GIDTyp), C(R, MAG_GIDFirma), C(R, MAG_GIDNumer), C(R, MAG_GIDLp),
+                             C(R, MAG_Wewnetrzny), C(R, MAG_Offline)},
+                            {Key{"Primary", {"MAG_GIDTyp", "MAG_GIDFirma", "MAG_GIDNumer", "MAG_GIDLp"}, true}});
+    return d;
+}
+
+#undef C
+
+}  // namespace yeb::dict
