@@ -10,7 +10,6 @@
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/dictionaries_tables.hpp"
 #include "platform/frame/frame.hpp"
-#include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
 
@@ -30,7 +29,7 @@ VatTableSource& source() {
 // The first Nazwy row of the printer in primary-key order, through the thread's view.
 VatTableLookup read_from_nazwy(BYTE kind, std::string_view name) {
     auto& t = db::thread_table<dict::NazwyRec>();
-    if (db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<dict::NazwyRec>()) != 0) return {};
+    if (db::open_table<dict::NazwyRec>() == nullptr) return {};
     db::View<dict::NazwyRec> view(t, 0);
     if (!view.set_filter("Naz_GIDTyp = ? AND Naz_GIDNumer = ? AND Naz_Nazwa = ?",
                          {std::int64_t{kVatTableKind}, std::int64_t{kind == 0 ? 0 : 1}, std::string(name)}))

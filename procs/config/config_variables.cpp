@@ -17,7 +17,7 @@ namespace yeb::config {
 
 using detail::error_text;
 using detail::failure_code;
-using detail::open_table;
+using db::open_table;
 using dict::KonfigRec;
 using dict::StaKonfigRec;
 using shared::TGID;

@@ -11,7 +11,6 @@
 #include "platform/dictionary/configuration_tables.hpp"
 #include "platform/ext/global_queues.hpp"
 #include "platform/frame/frame.hpp"
-#include "platform/rt/globals.hpp"
 #include "platform/ui/window.hpp"
 #include "procs/exports.hpp"
 
@@ -125,7 +124,7 @@ BYTE USTAWLISTE(std::string procedura, LONG nrListy, LONG operatorId, LONG kontr
         ~Restore() { t.restore_state(s); }
     } restore{t, saved};
 
-    if (db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<dict::UstawieniaListRec>()) != 0) return 1;
+    if (db::open_table<dict::UstawieniaListRec>() == nullptr) return 1;
 
     auto read = [&](LONG proc, LONG list) {
         t.clear();

@@ -1,6 +1,5 @@
-// Small helpers the configuration procedures share: opening a table of the calling
-// thread with the shared check-open call, the failure code of the last table step, and
-// keying a StaKonfig row from a workstation GID.
+// Small helpers the configuration procedures share: the failure code of the last table
+// step, and keying a StaKonfig row from a workstation GID.
 #pragma once
 
 #include <functional>
@@ -9,23 +8,12 @@
 #include "platform/db/session.hpp"
 #include "platform/dictionary/configuration_tables.hpp"
 #include "platform/exports/types.hpp"
-#include "platform/rt/globals.hpp"
 #include "shared/tgid.hpp"
 
 namespace yeb::config::detail {
 
 // The code a writer answers when its frame refused: nothing was opened, nothing written.
 inline constexpr LONG kNotStarted = db::kErrNotOpen;
-
-// The thread's table, open; null when it cannot be opened (reported by the check-open
-// call; `code` then holds its error code).
-template <class R>
-db::Table<R>* open_table(LONG* code = nullptr) {
-    auto& t = db::thread_table<R>();
-    const std::int32_t rc = db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<R>());
-    if (code != nullptr) *code = rc;
-    return rc == 0 ? &t : nullptr;
-}
 
 // The runtime code of the step that just failed, never 0.
 inline LONG failure_code() {

@@ -89,7 +89,7 @@ LONG Zapisz_zamkniecie_okresu() {
     // Not started or not open: nothing was written, and the caller must not take it as done.
     frame::ProcedureFrame f("Zapisz_zamkniecie_okresu");
     if (!f) return 1;
-    auto* okr = detail::open_table<dict::OkresyRec>();
+    auto* okr = db::open_table<dict::OkresyRec>();
     if (okr == nullptr) return 1;
     const Okresy_QueueRec e = Okresy_Queue();
     LONG result = 0;

@@ -12,7 +12,6 @@
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/attachments_tables.hpp"
 #include "platform/msg/error_manager.hpp"
-#include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
 #include "platform/time/time.hpp"
@@ -73,11 +72,9 @@ LONG DANEBINARNEWSTAW(SHORT kind, LONG number, LONG line, SHORT subposition, std
                       std::optional<LONG> length, std::optional<SHORT> storage, std::optional<BYTE> archival,
                       std::optional<BYTE> system, std::optional<std::string> code, std::optional<LONG> procedure,
                       std::optional<LONG> quenta) {
-    const std::string folder = rt::LOKALNY_KATALOG.get();
     auto& dao = db::thread_table<dict::DaneObiektyRec>();
     auto& dab = db::thread_table<dict::DaneBinarneRec>();
-    if (db::QZCHECKOPEN(folder, dao, &db::use_counter<dict::DaneObiektyRec>()) != 0) return 0;
-    if (db::QZCHECKOPEN(folder, dab, &db::use_counter<dict::DaneBinarneRec>()) != 0) return 0;
+    if (!db::open_tables<dict::DaneObiektyRec, dict::DaneBinarneRec>()) return 0;
 
     auto& tm = db::transactions();
     if (!tm.start("DaneBinarneWstaw")) return 0;

@@ -43,12 +43,6 @@ namespace {
 
 using SlownikiTable = db::Table<dict::SlownikiRec>;
 
-SlownikiTable* open_slowniki() {
-    auto& t = db::thread_table<dict::SlownikiRec>();
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<dict::SlownikiRec>()) == 0 ? &t
-                                                                                                    : nullptr;
-}
-
 std::string cut(std::string_view s, std::size_t n) { return text::cut(text::clip(s), n); }
 
 // The runtime's whole-number reading of a decimal: rounded half away from zero.
@@ -155,7 +149,7 @@ std::string default_code(const CategoryQueue<KodOpis>& q) {
 void SLWDODAJ() {
     frame::ProcedureFrame f("SlwDodaj");
     if (!f) return;
-    SlownikiTable* t = open_slowniki();
+    SlownikiTable* t = db::open_table<dict::SlownikiRec>();
     if (t == nullptr) return;
     const dict::SlownikiRec kept = t->rec;
     t->clear();
@@ -202,7 +196,7 @@ void SLWDODAJ() {
 std::string SLWDOMYSLNY(std::string category, LONG mode) {
     frame::ProcedureFrame f("SlwDomyslny");
     if (!f) return {};
-    SlownikiTable* t = open_slowniki();
+    SlownikiTable* t = db::open_table<dict::SlownikiRec>();
     if (t == nullptr) return {};
     const std::string name(text::clip(category));
     if (mode == 1) {
@@ -226,7 +220,7 @@ std::string SLWDOMYSLNY(std::string category, LONG mode) {
 void DODAJSTANOWISKO() {
     frame::ProcedureFrame f("DodajStanowisko");
     if (!f) return;
-    SlownikiTable* t = open_slowniki();
+    SlownikiTable* t = db::open_table<dict::SlownikiRec>();
     const std::string name(text::clip(t != nullptr ? t->rec.SLW_WartoscS : std::string()));
     if (t == nullptr) {
         rt::GLOBALRESPONSE() = 0;

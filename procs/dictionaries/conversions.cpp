@@ -45,15 +45,9 @@ DefinitionWarehouse& definition_warehouse() {
     return f;
 }
 
-template <class R>
-db::Table<R>* open_table() {
-    auto& t = db::thread_table<R>();
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<R>()) == 0 ? &t : nullptr;
-}
-
 // The current operator's card in the buffer; false (message shown) when it is missing.
 db::Table<dict::OpeKartyRec>* operator_card() {
-    auto* t = open_table<dict::OpeKartyRec>();
+    auto* t = db::open_table<dict::OpeKartyRec>();
     if (t == nullptr) return nullptr;
     t->clear();
     t->rec.Ope_GIDNumer = shared::Grupa_konfiguracji::read([](const auto& g) { return g.OperatorGID.GIDNumer; });
@@ -211,7 +205,7 @@ LONG ZNAJDZMAGAZYNRZECZYWISTY(LONG centre, LONG warehouse, SHORT recipe, std::st
 LONG NOWASERIA(G_SPR_QSERIE& allowed, std::string& series, std::optional<BYTE> show) {
     frame::ProcedureFrame f("NowaSeria");
     if (!f) return 0;
-    if (open_table<dict::SerieRec>() == nullptr) return 0;
+    if (db::open_table<dict::SerieRec>() == nullptr) return 0;
     const bool messages = show.value_or(1) != 0;
     const std::string symbol = text::cut(text::clip(series), 5);
     if (const LONG at = find_series(allowed, symbol); at != 0) {

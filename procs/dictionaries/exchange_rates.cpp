@@ -31,12 +31,6 @@ std::vector<RateType>& kursy() {
     return q;
 }
 
-template <class R>
-db::Table<R>* open_table() {
-    auto& t = db::thread_table<R>();
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<R>()) == 0 ? &t : nullptr;
-}
-
 std::string home_currency() {
     return shared::Grupa_konfiguracji::read([](const auto& g) { return g.WalutaSystemowa.str(); });
 }
@@ -100,7 +94,7 @@ LONG EX_AktualnyKursWaluty(CString& symbol_arg, LONG moment, SHORT& rate_type, R
                            BYTE interactive, LONG* found_moment, BYTE exact_time) {
     frame::ProcedureFrame f("AktualnyKursWaluty");
     if (!f) return 0;
-    auto* we = open_table<dict::WalElemRec>();
+    auto* we = db::open_table<dict::WalElemRec>();
     if (we == nullptr) return 0;
     auto& r = we->rec;
     const std::string symbol = text::cut(text::upper(symbol_arg), 3);
@@ -177,8 +171,8 @@ LONG AKTUALIZUJKURSWALUTY(std::string symbol, LONG moment, SHORT rate_type, std:
                           std::string units_text) {
     frame::ProcedureFrame f("AktualizujKursWaluty");
     if (!f) return 0;
-    auto* we = open_table<dict::WalElemRec>();
-    auto* wn = open_table<dict::WalNagRec>();
+    auto* we = db::open_table<dict::WalElemRec>();
+    auto* wn = db::open_table<dict::WalNagRec>();
     if (we == nullptr || wn == nullptr) return 0;
     if (text::equal_clipped(symbol, home_currency())) {
         show(2117);
@@ -248,9 +242,9 @@ LONG AKTUALNYKURSWALUTYZAM(CString& symbol, LONG& rate100, LONG& units, LONG& ra
                            BYTE interactive) {
     frame::ProcedureFrame f("AktualnyKursWalutyZam");
     if (!f) return 0;
-    auto* we = open_table<dict::WalElemRec>();
-    auto* zn = open_table<dict::ZamNagRec>();
-    auto* zv = open_table<dict::ZamVatRec>();
+    auto* we = db::open_table<dict::WalElemRec>();
+    auto* zn = db::open_table<dict::ZamNagRec>();
+    auto* zv = db::open_table<dict::ZamVatRec>();
     if (we == nullptr || zn == nullptr || zv == nullptr) return 0;
     const auto& head = zn->rec;
     const auto& line = db::thread_table<dict::ZamElemRec>().rec;

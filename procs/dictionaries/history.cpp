@@ -7,7 +7,6 @@
 
 #include "platform/db/session.hpp"
 #include "platform/dictionary/system_tables.hpp"
-#include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"
 #include "procs/exports.hpp"
@@ -74,8 +73,7 @@ BYTE HistoriaUruchomieniaClass::CZASSTOP() {
 
 BYTE HistoriaUruchomieniaClass::ZAPISZURUCHOMIENIE() const {
     auto& t = db::thread_table<dict::HistoriaUruchomienRec>();
-    if (db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<dict::HistoriaUruchomienRec>()) != 0)
-        return 1;
+    if (db::open_table<dict::HistoriaUruchomienRec>() == nullptr) return 1;
     t.clear();
     auto& r = t.rec;
     r.HtU_Element = ELEMENT;

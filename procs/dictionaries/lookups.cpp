@@ -54,12 +54,6 @@ std::vector<KntAtrybutEntry>& attribute_classes() {
     return q;
 }
 
-template <class R>
-db::Table<R>* open_table() {
-    auto& t = db::thread_table<R>();
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<R>()) == 0 ? &t : nullptr;
-}
-
 // The progress notice, shown while the books are looked at and hidden on every way out.
 struct Progress {
     Progress() {
@@ -104,7 +98,7 @@ void clear_attribute_classes() {
 LONG CZYKSIEGASRTWYKORZYSTANA(CString& book) {
     frame::ProcedureFrame f("CzyKsiegaSrtWykorzystana");
     if (!f) return 0;
-    if (open_table<dict::SrtKartyRec>() == nullptr || open_table<dict::SrtWzorceRec>() == nullptr) return 0;
+    if (db::open_table<dict::SrtKartyRec>() == nullptr || db::open_table<dict::SrtWzorceRec>() == nullptr) return 0;
     Progress progress;
     const std::string b(text::clip(book));
     const LONG cards = book_used<dict::SrtKartyRec>(1, "Srt_Ksiega", b);
@@ -115,7 +109,7 @@ LONG CZYKSIEGASRTWYKORZYSTANA(CString& book) {
 void DODAJKNTATRYBUTY() {
     frame::ProcedureFrame f("DodajKntAtrybuty");
     if (!f) return;
-    auto* t = open_table<dict::KntAtrybutyRec>();
+    auto* t = db::open_table<dict::KntAtrybutyRec>();
     if (t == nullptr) return;
     auto& r = t->rec;
     const bool is_class = r.KnX_GIDNumer == 0;

@@ -115,19 +115,13 @@ constexpr int kPrimary = 0, kByName = 1;
 constexpr int kTries = 3;
 constexpr const char* kArchived = "Archiwalny";
 
-template <class R>
-db::Table<R>* open_table() {
-    auto& t = db::thread_table<R>();
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<R>()) == 0 ? &t : nullptr;
-}
-
 LONG firma() {
     return shared::Grupa_konfiguracji::read([](const auto& g) { return g.FirmaId; });
 }
 
 // The change stamp of the names, when its configuration row exists.
 void stamp_change() {
-    auto* k = open_table<dict::KonfigRec>();
+    auto* k = db::open_table<dict::KonfigRec>();
     if (k == nullptr) return;
     k->clear();
     k->rec.Kon_Numer = 2125;
@@ -138,8 +132,8 @@ void stamp_change() {
 }
 
 LONG add_name() {
-    if (open_table<dict::KonfigRec>() == nullptr) return 2;
-    NazwyTable* t = open_table<dict::NazwyRec>();
+    if (db::open_table<dict::KonfigRec>() == nullptr) return 2;
+    NazwyTable* t = db::open_table<dict::NazwyRec>();
     if (t == nullptr) return 2;
     t->rec.Naz_GIDFirma = firma();
     t->rec.Naz_GIDNumer = 0;
@@ -164,7 +158,7 @@ LONG add_name() {
 
 // The row of the name in the buffer, found or added; false when it could not be added.
 bool find_or_add(SHORT kind) {
-    NazwyTable* t = open_table<dict::NazwyRec>();
+    NazwyTable* t = db::open_table<dict::NazwyRec>();
     if (t == nullptr) return false;
     const std::string name = t->rec.Naz_Nazwa;
     t->clear();
@@ -200,7 +194,7 @@ struct AccountingKind {
 void accounting_adder(const AccountingKind& a) {
     frame::ProcedureFrame f(a.procedure);
     if (!f) return;
-    NazwyTable* t = open_table<dict::NazwyRec>();
+    NazwyTable* t = db::open_table<dict::NazwyRec>();
     if (t == nullptr) return;
     SymbolQueue& q = a.queue();
     auto& r = t->rec;

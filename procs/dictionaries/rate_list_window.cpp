@@ -79,7 +79,7 @@ void RateList::run() {
         return;
     }
     request_ = frame_.request();
-    if (db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), rates(), &db::use_counter<dict::WalElemRec>()) != 0) {
+    if (db::open_table<dict::WalElemRec>() == nullptr) {
         frame_.finish();
         return;
     }

@@ -11,7 +11,6 @@
 #include "platform/dictionary/numbering_tables.hpp"
 #include "platform/ext/init_loaders.hpp"
 #include "platform/frame/frame.hpp"
-#include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "procs/exports.hpp"
 #include "shared/tgid.hpp"
@@ -27,12 +26,6 @@ BranchCaches& caches() {
 BranchCaches current_caches() {
     std::lock_guard l(g_caches_mutex);
     return caches();
-}
-
-template <class R>
-db::Table<R>* open_table() {
-    auto& t = db::thread_table<R>();
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<R>()) == 0 ? &t : nullptr;
 }
 
 // Reads a row by `key` with the buffer as `prepare` sets it, and gives the caller back
@@ -98,7 +91,7 @@ BYTE CZYMAGAZYNZAMOWIENOFFLINE(LONG warehouse, BYTE also_log, SHORT node_type) {
 BYTE CZYODDZIALOFFLINETYP(LONG node, SHORT node_type) {
     frame::ProcedureFrame f("CzyOddzialOfflineTyp");
     if (!f) return 0;
-    auto* t = open_table<dict::KivraKonfigRec>();
+    auto* t = db::open_table<dict::KivraKonfigRec>();
     if (t == nullptr) return 0;
     t->clear();
     t->rec.KvK_KivraId = node;
@@ -121,7 +114,7 @@ BYTE CZYDOKUMENTOFFLINE(SHORT kind, SHORT sub_kind) {
 BYTE CZYSERIAOFFLINE(std::string series) {
     frame::ProcedureFrame f("CzySeriaOffline");
     if (!f) return 0;
-    auto* t = open_table<dict::SerieRec>();
+    auto* t = db::open_table<dict::SerieRec>();
     if (t == nullptr) return 0;
     const std::string name(text::clip(text::cut(text::clip(series), 5)));
     if (auto cached = current_caches().series_offline)
@@ -137,7 +130,7 @@ BYTE CZYCENTRUMOFFLINE(LONG centre, std::optional<BYTE> type) {
     frame::ProcedureFrame f("CzyCentrumOffline");
     if (!f) return 0;
     const BYTE asked = type.value_or(0);
-    auto* t = open_table<dict::FrmStrukturaRec>();
+    auto* t = db::open_table<dict::FrmStrukturaRec>();
     if (t == nullptr) return 0;
     if (auto c = ext::find_centre(centre)) return centre_matches(c->offline_type, asked) ? 1 : 0;
     return read_keeping_buffer(
@@ -150,7 +143,7 @@ BYTE CZYCENTRUMOFFLINE(LONG centre, std::optional<BYTE> type) {
 BYTE CZYMAGAZYNOFFLINE(std::string warehouse_gid) {
     frame::ProcedureFrame f("CzyMagazynOffline");
     if (!f) return 0;
-    auto* t = open_table<dict::MagazynyRec>();
+    auto* t = db::open_table<dict::MagazynyRec>();
     if (t == nullptr) return 0;
     if (auto cached = current_caches().warehouse_offline)
         if (auto flag = cached(warehouse_gid)) return *flag;

@@ -10,7 +10,6 @@
 #include "platform/log/system_log.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/os/bytes.hpp"
-#include "platform/rt/globals.hpp"
 #include "platform/store/registry.hpp"
 #include "platform/store/secret.hpp"
 #include "platform/time/time.hpp"
@@ -223,13 +222,8 @@ bool create_administrator(const std::string& digest) {
 bool sprawdz_czy_sa_administratorzy(const std::optional<std::string>& first_password_digest) {
     frame::ProcedureFrame f(kProcedure);
     if (!f) return false;
-    const std::string folder = rt::LOKALNY_KATALOG.get();
-    if (db::QZCHECKOPEN(folder, db::thread_table<dict::DaneObiektyRec>(), &db::use_counter<dict::DaneObiektyRec>()) != 0 ||
-        db::QZCHECKOPEN(folder, db::thread_table<dict::FrmStrukturaRec>(), &db::use_counter<dict::FrmStrukturaRec>()) != 0 ||
-        db::QZCHECKOPEN(folder, db::thread_table<dict::KntAplikacjeRec>(), &db::use_counter<dict::KntAplikacjeRec>()) != 0 ||
-        db::QZCHECKOPEN(folder, db::thread_table<dict::OpeKartyRec>(), &db::use_counter<dict::OpeKartyRec>()) != 0 ||
-        db::QZCHECKOPEN(folder, db::thread_table<dict::PrcKartyRec>(), &db::use_counter<dict::PrcKartyRec>()) != 0 ||
-        db::QZCHECKOPEN(folder, db::thread_table<dict::StaKartyRec>(), &db::use_counter<dict::StaKartyRec>()) != 0)
+    if (!db::open_tables<dict::DaneObiektyRec, dict::FrmStrukturaRec, dict::KntAplikacjeRec, dict::OpeKartyRec,
+                         dict::PrcKartyRec, dict::StaKartyRec>())
         return false;
 
     auto& ope = db::thread_table<dict::OpeKartyRec>();

@@ -132,8 +132,7 @@ LONG IsValidUser(const std::string& account_arg, const std::string& password) {
 
 LONG Logowanie_UstalUseraNT(std::string& ident, std::string* password) {
     if (message_window_open()) return 0;
-    auto& cards = db::thread_table<dict::OpeKartyRec>();
-    if (db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), cards, &db::use_counter<dict::OpeKartyRec>()) != 0) return 0;
+    if (db::open_table<dict::OpeKartyRec>() == nullptr) return 0;
 
     const std::string v = neighbours().config_variable(214, "0", "Używaj logowania zintegrowanego z NT");
     BYTE nt = 0;

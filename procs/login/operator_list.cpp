@@ -11,7 +11,6 @@
 #include "platform/dictionary/operators_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
-#include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
 #include "platform/text/utf8.hpp"
@@ -78,9 +77,7 @@ void OperatorList::run() {
         return;
     }
     request_ = frame_.request();
-    const std::string folder = rt::LOKALNY_KATALOG.get();
-    if (db::QZCHECKOPEN(folder, cards(), &db::use_counter<dict::OpeKartyRec>()) != 0 ||
-        db::QZCHECKOPEN(folder, db::thread_table<dict::StaKartyRec>(), &db::use_counter<dict::StaKartyRec>()) != 0) {
+    if (!db::open_tables<dict::OpeKartyRec, dict::StaKartyRec>()) {
         frame_.finish();
         return;
     }
@@ -211,7 +208,7 @@ void OperatorList::reread_highlighted() {
         return;
     }
     const std::int32_t gid = static_cast<std::int32_t>(std::stol(r->field(3)));
-    if (db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<dict::OpeKartyRec>()) != 0) return;
+    if (db::open_table<dict::OpeKartyRec>() == nullptr) return;
     t.clear();
     t.rec.Ope_GIDNumer = gid;
     if (!t.get(0)) t.clear();

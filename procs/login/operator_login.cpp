@@ -133,10 +133,7 @@ LONG LoginProcedure::run() {
 }
 
 LoginProcedure::Outcome LoginProcedure::attempt() {
-    const std::string folder = rt::LOKALNY_KATALOG.get();
-    if (db::QZCHECKOPEN(folder, db::thread_table<dict::FrmStrukturaRec>(), &db::use_counter<dict::FrmStrukturaRec>()) != 0 ||
-        db::QZCHECKOPEN(folder, db::thread_table<dict::OpeKartyRec>(), &db::use_counter<dict::OpeKartyRec>()) != 0 ||
-        db::QZCHECKOPEN(folder, db::thread_table<dict::StaKartyRec>(), &db::use_counter<dict::StaKartyRec>()) != 0) {
+    if (!db::open_tables<dict::FrmStrukturaRec, dict::OpeKartyRec, dict::StaKartyRec>()) {
         result_ = 1;
         return Outcome::Decided;
     }

@@ -123,7 +123,7 @@ void Zmien_haslo() {
     frame::ProcedureFrame f("Zmien_haslo");
     if (!f) return;
     auto& t = db::thread_table<dict::OpeKartyRec>();
-    if (db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<dict::OpeKartyRec>()) != 0) return;
+    if (db::open_table<dict::OpeKartyRec>() == nullptr) return;
     const shared::TGID op = shared::Grupa_konfiguracji::read([](const shared::Grupa_konfiguracji& g) { return g.OperatorGID; });
     t.clear();
     t.rec.Ope_GIDNumer = op.GIDNumer;

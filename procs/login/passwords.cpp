@@ -7,7 +7,6 @@
 #include "platform/msg/message_service.hpp"
 #include "platform/os/crypto.hpp"
 #include "platform/os/error.hpp"
-#include "platform/rt/globals.hpp"
 #include "platform/text/cp1250.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
@@ -94,7 +93,7 @@ LONG KONTROLA_AS_CFG(CString& ident, CString& password) {
     frame::ProcedureFrame f("Kontrola_As_Cfg");
     if (!f) return 0;
     auto& t = db::thread_table<dict::OpeKartyRec>();
-    if (db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<dict::OpeKartyRec>()) != 0) return 0;
+    if (db::open_table<dict::OpeKartyRec>() == nullptr) return 0;
     t.clear();
     t.rec.Ope_Ident = text::cut(ident.substr(0, ident.find('\0')), 8);
     if (!t.get(1)) return 0;

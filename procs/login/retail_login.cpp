@@ -70,13 +70,6 @@ bool card_may_log_in(bool quiet) {
     return true;
 }
 
-bool open_tables() {
-    const std::string folder = rt::LOKALNY_KATALOG.get();
-    return db::QZCHECKOPEN(folder, db::thread_table<dict::FrmStrukturaRec>(), &db::use_counter<dict::FrmStrukturaRec>()) == 0 &&
-           db::QZCHECKOPEN(folder, db::thread_table<dict::OpeKartyRec>(), &db::use_counter<dict::OpeKartyRec>()) == 0 &&
-           db::QZCHECKOPEN(folder, db::thread_table<dict::StaKartyRec>(), &db::use_counter<dict::StaKartyRec>()) == 0;
-}
-
 class RetailLogin {
 public:
     RetailLogin(CString& oper, CString& haslo, LONG handed, LONG as_mode, SHORT batch)
@@ -135,7 +128,7 @@ LONG RetailLogin::run() {
 }
 
 RetailLogin::Outcome RetailLogin::attempt() {
-    if (!open_tables()) {
+    if (!db::open_tables<dict::FrmStrukturaRec, dict::OpeKartyRec, dict::StaKartyRec>()) {
         result_ = 1;
         return Outcome::Decided;
     }

@@ -4,7 +4,6 @@
 #include "platform/db/session.hpp"
 #include "platform/dictionary/documents_tables.hpp"
 #include "platform/frame/frame.hpp"
-#include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "procs/exports.hpp"
 #include "procs/numbering/formatters.hpp"
@@ -19,11 +18,6 @@ namespace {
 template <class R>
 R& buf() {
     return db::thread_table<R>().rec;
-}
-
-template <class... R>
-bool open_tables() {
-    return ((db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), db::thread_table<R>(), &db::use_counter<R>(), 1) == 0) && ...);
 }
 
 template <class R>
@@ -111,7 +105,7 @@ std::string FORMATUJNUMERBO() {
 std::string FORMATUJNUMERBOS(std::string gid) {
     std::string out;
     frame::ProcedureFrame f("FormatujNumerBOS");
-    if (!f || !open_tables<dict::BilansOtwarciaSElemRec, dict::BilansOtwarciaNagRec, dict::BilansOtwarciaElemRec>())
+    if (!f || !db::open_tables<dict::BilansOtwarciaSElemRec, dict::BilansOtwarciaNagRec, dict::BilansOtwarciaElemRec>())
         return out;
     out = "?";
     const shared::TGID g = shared::TGID::from_string(gid);
@@ -135,14 +129,14 @@ std::string FORMATUJNUMERBOS(std::string gid) {
 
 std::string FORMATUJNUMERKMN() {
     frame::ProcedureFrame f("FormatujNumerKMN");
-    if (!f || !open_tables<dict::KompNagRec>()) return {};
+    if (!f || !db::open_tables<dict::KompNagRec>()) return {};
     const auto& r = buf<dict::KompNagRec>();
     return compensation_number({0, r.KMN_Rok, r.KMN_Seria, r.KMN_Numer});
 }
 
 std::string FORMATUJNUMERDOKUMENTUMEM() {
     frame::ProcedureFrame f("FormatujNumerDokumentuMem");
-    if (!f || !open_tables<dict::MemNagRec>()) return {};
+    if (!f || !db::open_tables<dict::MemNagRec>()) return {};
     const auto& r = buf<dict::MemNagRec>();
     const LONG company = shared::Grupa_konfiguracji::read([](const auto& g) { return g.FirmaId; });
     return memorial_number(r.MEN_GIDTyp, r.MEN_Seria, r.MEN_Okres, r.MEN_Numer, company);
@@ -150,7 +144,7 @@ std::string FORMATUJNUMERDOKUMENTUMEM() {
 
 std::string FORMATUJNUMERDOKUMENTUPIK() {
     frame::ProcedureFrame f("FormatujNumerDokumentuPIK");
-    if (!f || !open_tables<dict::PikNagRec>()) return {};
+    if (!f || !db::open_tables<dict::PikNagRec>()) return {};
     const auto& r = buf<dict::PikNagRec>();
     return pik_number(r.PIK_GIDTyp, r.PIK_Rok, r.PIK_Miesiac, r.PIK_Numer);
 }
@@ -174,7 +168,7 @@ std::string FORMATUJNUMERWNIOSKU() {
 
 std::string FORMATUJNUMERZAPISU(SHORT year, std::string symbol, LONG report_number, std::string report) {
     frame::ProcedureFrame f("FormatujNumerZapisu");
-    if (!f || !open_tables<dict::RaportyRec, dict::ZapisyRec>()) return {};
+    if (!f || !db::open_tables<dict::RaportyRec, dict::ZapisyRec>()) return {};
     const bool hr = hr_company();
     const shared::TGID g = shared::TGID::from_string(report);
     auto& t = db::thread_table<dict::RaportyRec>();
@@ -197,7 +191,7 @@ std::string FORMATUJNUMER() {
 
 std::string FORMATUJNUMERDOKUMENTUDEKL() {
     frame::ProcedureFrame f("FormatujNumerDokumentuDekl");
-    if (!f || !open_tables<dict::DefPodNagRec, dict::PodNagRec>()) return {};
+    if (!f || !db::open_tables<dict::DefPodNagRec, dict::PodNagRec>()) return {};
     const DeclarationParts d = declaration();
     const std::string symbol = d.gid_kind == 7691 ? definition_symbol(buf<dict::PodNagRec>().PDN_DefId) : std::string();
     return declaration_number(d, symbol);
@@ -205,7 +199,7 @@ std::string FORMATUJNUMERDOKUMENTUDEKL() {
 
 std::string FORMATUJNUMERDOKUMENTUGUS() {
     frame::ProcedureFrame f("FormatujNumerDokumentuGUS");
-    if (!f || !open_tables<dict::DefPodNagRec, dict::PodNagRec>()) return {};
+    if (!f || !db::open_tables<dict::DefPodNagRec, dict::PodNagRec>()) return {};
     const DeclarationParts d = declaration();
     if (d.gid_kind != 7691) return {};
     return statistical_report_number(d, definition_symbol(buf<dict::PodNagRec>().PDN_DefId));

@@ -42,10 +42,6 @@ constexpr const char* kProbeLower = "zażółć gęślą jaźń";
 db::Table<dict::SystemYebRec>& system_table() { return db::thread_table<dict::SystemYebRec>(); }
 std::int32_t& system_counter() { return db::use_counter<dict::SystemYebRec>(); }
 
-bool open_system_table() {
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), system_table(), &system_counter()) == 0;
-}
-
 // Reads a system row into the buffer; false when it is missing.
 bool system_row(std::int32_t number) {
     auto& t = system_table();
@@ -86,7 +82,7 @@ BYTE ROZKODUJNUMERBAZY(std::string_view stored, LONG& firma) {
 BYTE SPRAWDZBAZE() {
     frame::ProcedureFrame f("SprawdzBaze");
     if (!f) return 0;
-    if (!open_system_table()) return 0;
+    if (db::open_table<dict::SystemYebRec>() == nullptr) return 0;
     const ProgramVersion v = POBIERZWERSJEPROGRAMU();
 
     if (!system_row(dict::kSystemType)) {
@@ -159,7 +155,7 @@ LONG SPRAWDZKOLEJNOSCSORTOWANIA(LONG) {
 BYTE POBIERZ_FIRMAID() {
     frame::ProcedureFrame f("Pobierz_FirmaID");
     if (!f) return 0;
-    if (!open_system_table()) return 0;
+    if (db::open_table<dict::SystemYebRec>() == nullptr) return 0;
     shared::Grupa_konfiguracji::update([](shared::Grupa_konfiguracji& g) { g.FirmaId = 0; });
     if (!system_row(dict::kSystemCompany)) {
         msg::YEBERR(5008, "Brak numeru bazy.");
@@ -174,8 +170,7 @@ BYTE POBIERZ_FIRMAID() {
 BYTE GETSQL_STRING(std::string sql, Untyped& result, std::optional<LONG> flag) {
     frame::ProcedureFrame f("GetSQL_String");
     if (!f) return 0;
-    auto& t = db::thread_table<dict::SlownikiRec>();
-    if (db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<dict::SlownikiRec>()) != 0) return 0;
+    if (db::open_table<dict::SlownikiRec>() == nullptr) return 0;
     const BYTE option = (!flag || *flag == 0) ? 1 : 0;
     (void)option;  // the option of the one-value query; our driver has a single form
     std::string out;

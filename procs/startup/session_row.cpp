@@ -151,11 +151,6 @@ void forget_lock_file(LONG id) {
 
 // ---- helpers ------------------------------------------------------------------------
 
-template <class R>
-bool check_open() {
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), db::thread_table<R>(), &db::use_counter<R>()) == 0;
-}
-
 std::string module_name() { return text::cut(rt::APPLICATIONID.get(), 40); }
 
 LONG now() { return time::TIMESTAMP(); }
@@ -373,7 +368,7 @@ LONG session_alive(LONG id) {
 LONG INICJUJSESJE(LONG window) {
     frame::ProcedureFrame f("InicjujSesje");
     if (!f) return kSesjaBladZalozenia;
-    if (!check_open<OpeKartyRec>() || !check_open<SesjeRec>()) return kSesjaBladZalozenia;
+    if (!db::open_tables<OpeKartyRec, SesjeRec>()) return kSesjaBladZalozenia;
 
     Start s;
     s.window = window;
@@ -514,7 +509,7 @@ LONG SesjaAktywna(LONG id, std::string* op, std::size_t op_size, std::string* co
     frame::ProcedureFrame f("SesjaAktywna");
     if (!f) return -1;
     auto& t = db::thread_table<SesjeRec>();
-    if (!check_open<SesjeRec>()) return -1;
+    if (!db::open_table<SesjeRec>()) return -1;
     t.clear();
     t.rec.SES_SesjaID = id;
     const bool found = t.get(0);
@@ -555,7 +550,7 @@ void SPRAWDZSESJE() {
 void ZamknijSesje() {
     frame::ProcedureFrame f("ZamknijSesje");
     if (!f) return;
-    if (!check_open<SesjeRec>()) return;
+    if (!db::open_table<SesjeRec>()) return;
     close_row();
     // The row goes through the same physical connection: it is closed first.
     ZamknijPolaczenieWatku();

@@ -88,11 +88,6 @@ void write_ref(shared::TextRef& r, const std::string& s) {
     std::memset(r.address + n, 0, static_cast<std::size_t>(r.length) - n);
 }
 
-template <class R>
-bool qz_open() {
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), db::thread_table<R>(), &db::use_counter<R>(), 1) == 0;
-}
-
 // Splits at single blanks; empty words are dropped.
 std::vector<std::string> words(const std::string& s) {
     std::vector<std::string> out;
@@ -276,8 +271,8 @@ LONG INICJUJ_SYSTEM(shared::T_G_INICJALIZUJSYSTEMPARAMS& params) {
     if (login != 0) return leave(login);
 
     if (db::CHECKOPEN(rt::LOKALNY_KATALOG.get(), db::thread_table<dict::SystemYebRec>()) != 0 ||
-        !qz_open<dict::KonfigRec>() || !qz_open<dict::NazwyRec>() || !qz_open<dict::OpeKartyRec>() ||
-        !qz_open<dict::StaKartyRec>() || !qz_open<dict::StaKonfigRec>())
+        !db::open_tables<dict::KonfigRec, dict::NazwyRec, dict::OpeKartyRec, dict::StaKartyRec,
+                         dict::StaKonfigRec>())
         return leave(1);
 
     if (!check_server_clock()) return leave(1);

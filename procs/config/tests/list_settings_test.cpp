@@ -108,7 +108,7 @@ TEST_P(ListSettings, ACallerWalkingTheTableIsNotDisturbed) {
     settings_row(2, 1, 5, 1, 13, "B", 8, 3, 4);
     settings_row(3, 1, 5, 1, 14, "C", 8, 5, 6);
     auto& t = db::thread_table<dict::UstawieniaListRec>();
-    ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<dict::UstawieniaListRec>()), 0);
+    ASSERT_NE(db::open_table<dict::UstawieniaListRec>(), nullptr);
     t.set(0);
     ASSERT_TRUE(t.next());
     ASSERT_EQ(t.rec.ULT_Procedura, 1);

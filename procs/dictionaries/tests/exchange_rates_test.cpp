@@ -55,13 +55,13 @@ protected:
     }
     void add_currency(const std::string& s) {
         auto& t = db::thread_table<dict::WalNagRec>();
-        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<dict::WalNagRec>()), 0);
+        ASSERT_NE(db::open_table<dict::WalNagRec>(), nullptr);
         t.rec.WaN_Symbol = s;
         ASSERT_TRUE(t.add()) << db::FILEERROR();
     }
     void add_rate(const std::string& s, SHORT lp, LONG ts, std::int32_t m, double l) {
         auto& t = db::thread_table<dict::WalElemRec>();
-        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<dict::WalElemRec>()), 0);
+        ASSERT_NE(db::open_table<dict::WalElemRec>(), nullptr);
         t.clear();
         t.rec.WaE_Symbol = s;
         t.rec.WaE_Lp = lp;
@@ -270,7 +270,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         add_rate("USD", 5, at(kDay - 1, 9), 100, 123.45);
         auto& v = db::thread_table<dict::ZamVatRec>();
-        ASSERT_EQ(db::QZCHECKOPEN("", v, &db::use_counter<dict::ZamVatRec>()), 0);
+        ASSERT_NE(db::open_table<dict::ZamVatRec>(), nullptr);
         v.clear();
         v.rec.ZaV_GIDNumer = 77;
         v.rec.ZaV_StawkaPod = 23;

@@ -30,7 +30,7 @@ protected:
             q->clear();
             q->buffer = {};
         }
-        ASSERT_EQ(db::QZCHECKOPEN("", t(), &db::use_counter<dict::NazwyRec>()), 0);
+        ASSERT_NE(db::open_table<dict::NazwyRec>(), nullptr);
     }
     void TearDown() override {
         time::use_system_clock();
@@ -52,7 +52,7 @@ protected:
     }
     void add_stamp_row() {
         auto& k = db::thread_table<dict::KonfigRec>();
-        ASSERT_EQ(db::QZCHECKOPEN("", k, &db::use_counter<dict::KonfigRec>()), 0);
+        ASSERT_NE(db::open_table<dict::KonfigRec>(), nullptr);
         k.clear();
         k.rec.Kon_Numer = 2125;
         k.rec.Kon_Wartosc = "0";

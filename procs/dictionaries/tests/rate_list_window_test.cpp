@@ -30,7 +30,7 @@ protected:
         hl = std::make_shared<ui::HeadlessBackend>();
         ui::set_backend(hl);
         auto& t = db::thread_table<dict::WalElemRec>();
-        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<dict::WalElemRec>()), 0);
+        ASSERT_NE(db::open_table<dict::WalElemRec>(), nullptr);
         struct Row {
             SHORT lp;
             LONG day;

@@ -83,7 +83,7 @@ TEST_P(Branch, ItemsAndOrderWarehouses) {
 
 TEST_P(Branch, SeriesKeepTheCallersBuffer) {
     auto& t = db::thread_table<dict::SerieRec>();
-    ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<dict::SerieRec>()), 0);
+    ASSERT_NE(db::open_table<dict::SerieRec>(), nullptr);
     t.clear();
     t.rec.Ser_GIDNumer = 2;
     ASSERT_TRUE(t.get(0));

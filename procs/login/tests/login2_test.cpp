@@ -121,7 +121,7 @@ protected:
     }
     void add_card(dict::OpeKartyRec c) {
         auto& t = db::thread_table<dict::OpeKartyRec>();
-        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<dict::OpeKartyRec>()), 0);
+        ASSERT_NE(db::open_table<dict::OpeKartyRec>(), nullptr);
         t.rec = c;
         ASSERT_TRUE(t.add_identity()) << db::FILEERROR();
     }

@@ -115,7 +115,7 @@ protected:
     template <class R>
     static void add(const R& r) {
         auto& t = db::thread_table<R>();
-        ASSERT_EQ(db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), t, &db::use_counter<R>(), 1), 0);
+        ASSERT_NE(db::open_table<R>(), nullptr);
         t.rec = r;
         ASSERT_TRUE(t.add());
     }
