@@ -13,8 +13,7 @@
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/db/testing/scratch_database.hpp"
-#include "platform/dictionary/tables.hpp"
+#include "platform/db/testing/company_db.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"
@@ -24,33 +23,20 @@ namespace yeb::config::testing {
 
 inline std::string tmp_dir() { return db::testing::test_folder(); }
 
-class CompanyDb : public ::testing::TestWithParam<db::Engine> {
+class CompanyDb : public db::testing::CompanyDb {
 protected:
+    CompanyDb() : db::testing::CompanyDb("config") {}
     void SetUp() override {
-        std::string why;
-        bool skipped = false;
-        if (!scratch_.create(GetParam(), "config", &why, &skipped)) {
-            if (skipped) GTEST_SKIP() << why;
-            FAIL() << why;
-        }
-        source_ = scratch_.source();
-        db::DriverError e;
-        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), dict::all_tables(), nullptr, &e)) << e.message;
-        rt::QZAPIACTIVE = 1;
-        msg::clear_api_messages();
+        db::testing::CompanyDb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         shared::Grupa_konfiguracji::reset();
         shared::Grupa_konfiguracji::update([&](auto& g) { g.StanowiskoGID = here; });
     }
 
     void TearDown() override {
-        frame::clear_refusals();
-        scratch_.drop();
+        db::testing::CompanyDb::TearDown();
         shared::Grupa_konfiguracji::reset();
-        msg::clear_api_messages();
-        rt::QZAPIACTIVE = 0;
     }
-
-    bool pg() const { return GetParam() == db::Engine::postgres; }
 
     // One value by SQL ("" when there is no row).
     static std::string sql_text(std::string_view sql, std::initializer_list<db::Param> p) {
@@ -77,20 +63,10 @@ protected:
         ASSERT_TRUE(db::thread_connection()->exec_script(sql)) << db::thread_connection()->last_error().message;
     }
 
-    std::vector<ULONG> shown_numbers() const {
-        std::vector<ULONG> n;
-        for (const auto& m : msg::api_messages()) n.push_back(m.number);
-        return n;
-    }
-
     const shared::TGID here{224, 1, 7, 0};   // this computer's workstation
     const shared::TGID other{224, 1, 8, 0};  // another one
-    db::testing::ScratchDatabase scratch_;
-    std::string source_;
 };
 
-inline std::string engine_name(const ::testing::TestParamInfo<db::Engine>& i) {
-    return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL";
-}
+using db::testing::engine_name;
 
 }  // namespace yeb::config::testing

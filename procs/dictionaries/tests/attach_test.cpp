@@ -6,10 +6,9 @@
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/db/testing/scratch_database.hpp"
+#include "platform/db/testing/company_db.hpp"
 #include "platform/dictionary/attachments_tables.hpp"
 #include "platform/dictionary/system_tables.hpp"
-#include "platform/dictionary/tables.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/time/time.hpp"
@@ -20,19 +19,12 @@
 namespace yeb::dictionaries {
 namespace {
 
-class Attachments : public ::testing::TestWithParam<db::Engine> {
+class Attachments : public db::testing::CompanyDb {
 protected:
+    Attachments() : CompanyDb("attach") {}
     void SetUp() override {
-        std::string why;
-        bool skipped = false;
-        if (!scratch_.create(GetParam(), "attach", &why, &skipped)) {
-            if (skipped) GTEST_SKIP() << why;
-            FAIL() << why;
-        }
-        db::DriverError e;
-        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), dict::all_tables(), nullptr, &e)) << e.message;
-        rt::QZAPIACTIVE = 1;
-        msg::clear_api_messages();
+        CompanyDb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         shared::Grupa_konfiguracji::reset();
         shared::Grupa_konfiguracji::update([](auto& g) {
             g.SesjaId = 77;
@@ -51,20 +43,13 @@ protected:
     }
     void TearDown() override {
         db::transactions().rollback();
-        for (auto* t : {static_cast<db::TableBase*>(&db::thread_table<dict::DaneBinarneRec>()),
-                        static_cast<db::TableBase*>(&db::thread_table<dict::DaneObiektyRec>()),
-                        static_cast<db::TableBase*>(&db::thread_table<dict::HistoriaUruchomienRec>())})
-            t->close();
-        db::use_counter<dict::DaneBinarneRec>() = 0;
-        db::use_counter<dict::DaneObiektyRec>() = 0;
-        db::use_counter<dict::HistoriaUruchomienRec>() = 0;
-        scratch_.drop();
+        db::close_thread_tables();
+        CompanyDb::TearDown();
         shared::Grupa_konfiguracji::reset();
         set_binary_types({});
         set_system_procedures({});
         set_object_number_formatter({});
         time::use_system_clock();
-        rt::QZAPIACTIVE = 0;
     }
 
     static dict::DaneBinarneRec row(LONG id) {
@@ -86,7 +71,6 @@ protected:
                                 quenta);
     }
 
-    db::testing::ScratchDatabase scratch_;
 };
 
 TEST_P(Attachments, NewAttachmentWithDataLinkAndHistory) {
@@ -273,8 +257,7 @@ TEST_P(Attachments, HistoryRowFields) {
     EXPECT_EQ(t.rec.HtU_Procedura, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Attachments, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
-                         [](const auto& i) { return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL"; });
+INSTANTIATE_TEST_SUITE_P(Engines, Attachments, db::testing::both_engines(), db::testing::engine_name);
 
 TEST(AttachmentLookups, TypeForExtension) {
     set_binary_types({

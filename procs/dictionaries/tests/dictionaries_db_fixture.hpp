@@ -13,9 +13,8 @@
 #include "platform/db/schema.hpp"
 #include "platform/db/server_functions.hpp"
 #include "platform/db/session.hpp"
-#include "platform/db/testing/scratch_database.hpp"
+#include "platform/db/testing/company_db.hpp"
 #include "platform/db/sql.hpp"
-#include "platform/dictionary/tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"
@@ -26,48 +25,24 @@ namespace yeb::dictionaries::testing {
 
 inline std::string tmp_dir() { return db::testing::test_folder(); }
 
-class CompanyDb : public ::testing::TestWithParam<db::Engine> {
+class CompanyDb : public db::testing::CompanyDb {
 protected:
+    CompanyDb() : db::testing::CompanyDb("dict") {}
     void SetUp() override {
-        std::string why;
-        bool skipped = false;
-        if (!scratch_.create(GetParam(), "dict", &why, &skipped)) {
-            if (skipped) GTEST_SKIP() << why;
-            FAIL() << why;
-        }
-        source_ = scratch_.source();
-        db::DriverError e;
-        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), dict::all_tables(), nullptr, &e)) << e.message;
+        db::testing::CompanyDb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(db::install_server_functions(*db::thread_connection()));
-        rt::QZAPIACTIVE = 1;
-        msg::clear_api_messages();
         shared::Grupa_konfiguracji::reset();
         rt::GLOBALREQUEST() = 0;
         rt::GLOBALRESPONSE() = 0;
     }
 
     void TearDown() override {
-        frame::clear_refusals();
-        scratch_.drop();
+        db::testing::CompanyDb::TearDown();
         shared::Grupa_konfiguracji::reset();
-        msg::clear_api_messages();
-        rt::QZAPIACTIVE = 0;
     }
-
-    bool pg() const { return GetParam() == db::Engine::postgres; }
-
-    std::vector<ULONG> shown_numbers() const {
-        std::vector<ULONG> n;
-        for (const auto& m : msg::api_messages()) n.push_back(m.number);
-        return n;
-    }
-
-    db::testing::ScratchDatabase scratch_;
-    std::string source_;
 };
 
-inline std::string engine_name(const ::testing::TestParamInfo<db::Engine>& i) {
-    return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL";
-}
+using db::testing::engine_name;
 
 }  // namespace yeb::dictionaries::testing

@@ -4,9 +4,8 @@
 
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
-#include "platform/db/testing/scratch_database.hpp"
+#include "platform/db/testing/company_db.hpp"
 #include "platform/dictionary/documents_tables.hpp"
-#include "platform/dictionary/tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"
@@ -91,26 +90,17 @@ TEST(RecordFormatters, ReadTheThreadsBuffers) {
     EXPECT_EQ(FORMATUJNUMERWNIOSKU(), "WNO-4/2024");
 }
 
-class RecordFormattersDb : public ::testing::TestWithParam<db::Engine> {
+class RecordFormattersDb : public db::testing::CompanyDb {
 protected:
+    RecordFormattersDb() : CompanyDb("fmt") {}
     void SetUp() override {
-        std::string why;
-        bool skipped = false;
-        if (!scratch_.create(GetParam(), "fmt", &why, &skipped)) {
-            if (skipped) GTEST_SKIP() << why;
-            FAIL() << why;
-        }
-        db::DriverError e;
-        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), dict::all_tables(), nullptr, &e)) << e.message;
-        rt::QZAPIACTIVE = 1;
+        CompanyDb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         shared::Grupa_konfiguracji::reset();
     }
     void TearDown() override {
-        frame::clear_refusals();
-        scratch_.drop();
+        CompanyDb::TearDown();
         shared::Grupa_konfiguracji::reset();
-        msg::clear_api_messages();
-        rt::QZAPIACTIVE = 0;
     }
     template <class R>
     static void add(const R& r) {
@@ -119,7 +109,6 @@ protected:
         t.rec = r;
         ASSERT_TRUE(t.add());
     }
-    db::testing::ScratchDatabase scratch_;
 };
 
 TEST_P(RecordFormattersDb, EntryNumbersReadTheReport) {
@@ -204,8 +193,7 @@ TEST_P(RecordFormattersDb, FramedRegisterForms) {
     EXPECT_EQ(FORMATUJNUMERDOKUMENTUPIK(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecordFormattersDb, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
-                         [](const auto& i) { return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL"; });
+INSTANTIATE_TEST_SUITE_P(Engines, RecordFormattersDb, db::testing::both_engines(), db::testing::engine_name);
 
 }  // namespace
 }  // namespace yeb::numbering

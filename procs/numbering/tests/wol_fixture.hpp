@@ -15,7 +15,7 @@
 #include "platform/db/schema.hpp"
 #include "platform/db/server_functions.hpp"
 #include "platform/db/session.hpp"
-#include "platform/db/testing/scratch_database.hpp"
+#include "platform/db/testing/company_db.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
 #include "platform/dictionary/tables.hpp"
@@ -150,35 +150,24 @@ inline HeaderTable& magnag() {
     return h;
 }
 
-inline std::string tmp_dir() {
-    const char* t = std::getenv("YEB_TEST_TMP");
-    std::filesystem::path p = t ? t : std::filesystem::temp_directory_path() / "yeb-test";
-    std::filesystem::create_directories(p);
-    return p.string();
-}
-
 inline constexpr LONG kFirma = 7;
 
-class WolDb : public ::testing::TestWithParam<db::Engine> {
+class WolDb : public db::testing::CompanyDb {
 protected:
-    void SetUp() override {
-        std::string why;
-        bool skipped = false;
-        if (!scratch_.create(GetParam(), "wol", &why, &skipped)) {
-            if (skipped) GTEST_SKIP() << why;
-            FAIL() << why;
-        }
-        source_ = scratch_.source();
-        std::vector<const db::TableDef*> defs(dict::all_tables().begin(), dict::all_tables().end());
+    WolDb() : CompanyDb("wol") {}
+    // The test's own header tables beside the dictionary's (they stay out of the dictionary).
+    std::vector<const db::TableDef*> tables() const override {
+        auto defs = CompanyDb::tables();
         defs.push_back(&TraNagRec::def());
         defs.push_back(&MagNagRec::def());
-        db::DriverError e;
-        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, nullptr, &e)) << e.message;
+        return defs;
+    }
+    void SetUp() override {
+        CompanyDb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(db::install_server_functions(*db::thread_connection()));
         register_header_table("TraNag", &tranag);
         register_header_table("MagNag", &magnag);
-        rt::QZAPIACTIVE = 1;
-        msg::clear_api_messages();
         shared::Grupa_konfiguracji::reset();
         shared::Grupa_konfiguracji::update([](auto& g) {
             g.FirmaId = kFirma;
@@ -189,15 +178,11 @@ protected:
     }
 
     void TearDown() override {
-        frame::clear_refusals();
-        scratch_.drop();
+        CompanyDb::TearDown();
         shared::Grupa_konfiguracji::reset();
         shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = 0;
-        msg::clear_api_messages();
-        rt::QZAPIACTIVE = 0;
     }
 
-    bool pg() const { return GetParam() == db::Engine::postgres; }
     static long long sql_int(std::string_view sql, std::initializer_list<db::Param> p = {}) {
         auto v = db::query_value(sql, p);
         return v ? db::value_integer(*v) : -1;
@@ -245,13 +230,8 @@ protected:
                           std::to_string(t.rec.WOL_DataOd - base) + ".." + std::to_string(t.rec.WOL_DataDo - base));
         return out;
     }
-
-    db::testing::ScratchDatabase scratch_;
-    std::string source_;
 };
 
-inline std::string engine_name(const ::testing::TestParamInfo<db::Engine>& i) {
-    return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL";
-}
+using db::testing::engine_name;
 
 }  // namespace yeb::numbering::testing
