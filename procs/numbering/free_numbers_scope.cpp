@@ -123,10 +123,7 @@ HeaderTable* open_header_of(std::string_view table) {
     return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), h->table(), &h->use_counter()) == 0 ? h : nullptr;
 }
 
-bool open_wolne() {
-    using R = dict::WolneRec;
-    return db::QZCHECKOPEN(rt::LOKALNY_KATALOG.get(), db::thread_table<R>(), &db::use_counter<R>()) == 0;
-}
+bool open_wolne() { return db::open_table<dict::WolneRec>() != nullptr; }
 
 bool pools_kept_here() {
     return shared::Grupa_konfiguracji::read(
