@@ -6,8 +6,16 @@
 namespace yeb::db {
 
 namespace {
-std::mutex g_sink_mutex;
-WarningSink g_sink;
+// Function-local, so that a sink installed while the library loads is not overwritten
+// by a later initialisation.
+struct Sink {
+    std::mutex mu;
+    WarningSink fn;
+};
+Sink& sink() {
+    static Sink s;
+    return s;
+}
 
 std::string_view runtime_text(std::int32_t code) {
     switch (code) {
@@ -25,62 +33,62 @@ std::string_view runtime_text(std::int32_t code) {
 }
 }  // namespace
 
-ErrorState& thread_error() {
-    thread_local ErrorState s;
-    return s;
-}
+ErrorState& thread_error() { return rt::error_state(); }
 
 void clear_error() {
     auto& s = thread_error();
-    if (s.code == 0 && s.text.empty() && s.driver_code.empty() && s.driver_message.empty()) return;
-    s.code = 0;
-    s.text.clear();
-    s.driver_code.clear();
-    s.driver_message.clear();
+    if (s.error_code == 0 && s.error_text.empty() && s.file_error_code.empty() && s.file_error.empty())
+        return;
+    s.error_code = 0;
+    s.error_text.clear();
+    s.file_error_code.clear();
+    s.file_error.clear();
 }
 
 void set_error(std::int32_t code, std::string_view text) {
     auto& s = thread_error();
-    s.code = code;
-    s.text = text.empty() ? std::string(runtime_text(code)) : std::string(text);
-    s.driver_code.clear();
-    s.driver_message.clear();
+    s.error_code = code;
+    s.error_text = text.empty() ? std::string(runtime_text(code)) : std::string(text);
+    s.file_error_code.clear();
+    s.file_error.clear();
 }
 
 void set_driver_error(const DriverError& e, bool duplicate_is_40) {
     auto& s = thread_error();
     if (duplicate_is_40 && e.code == kDuplicateKey) {
-        s.code = kErrDuplicate;
-        s.text = runtime_text(kErrDuplicate);
+        s.error_code = kErrDuplicate;
+        s.error_text = runtime_text(kErrDuplicate);
     } else {
-        s.code = kErrDriver;
-        s.text = e.code;
+        s.error_code = kErrDriver;
+        s.error_text = e.code;
     }
-    s.driver_code = e.code;
-    s.driver_message = e.message;
+    s.file_error_code = e.code;
+    s.file_error = e.message;
 }
 
-std::int32_t ERRORCODE() { return thread_error().code; }
-std::string FERROR() { return thread_error().text; }
-std::string FILEERRORCODE() { return thread_error().driver_code; }
-std::string FILEERROR() { return thread_error().driver_message; }
+std::int32_t ERRORCODE() { return thread_error().error_code; }
+std::string FERROR() { return thread_error().error_text; }
+std::string FILEERRORCODE() { return thread_error().file_error_code; }
+std::string FILEERROR() { return thread_error().file_error; }
 
-void set_warning_sink(WarningSink sink) {
-    std::lock_guard lock(g_sink_mutex);
-    g_sink = std::move(sink);
+void set_warning_sink(WarningSink fn) {
+    auto& s = sink();
+    std::lock_guard lock(s.mu);
+    s.fn = std::move(fn);
 }
 
 std::int32_t standard_warning(std::int32_t number, std::string_view table) {
-    WarningSink sink;
+    WarningSink fn;
     {
-        std::lock_guard lock(g_sink_mutex);
-        sink = g_sink;
+        auto& s = sink();
+        std::lock_guard lock(s.mu);
+        fn = s.fn;
     }
-    if (sink) return sink(number, table);
+    if (fn) return fn(number, table);
     const auto& e = thread_error();
     std::fprintf(stderr, "yeb: standard warning %d (%.*s): %d %s %s %s\n", number,
-                 static_cast<int>(table.size()), table.data(), e.code, e.text.c_str(),
-                 e.driver_code.c_str(), e.driver_message.c_str());
+                 static_cast<int>(table.size()), table.data(), e.error_code, e.error_text.c_str(),
+                 e.file_error_code.c_str(), e.file_error.c_str());
     return 1;
 }
 

@@ -1,5 +1,5 @@
-// The thread's last table error, as the runtime keeps it: ERRORCODE and FERROR, plus
-// the driver's own code and message (FILEERRORCODE, FILEERROR).
+// The thread's last table error, in the thread's runtime error state: ERRORCODE and
+// FERROR, plus the driver's own code and message (FILEERRORCODE, FILEERROR).
 //
 // Runtime codes: 0 none, 2 table missing in the database, 33 no more rows / record not
 // available, 35 record not found, 36 filter refused, 37 table not open, 38 view not open,
@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/rt/error_state.hpp"
 
 namespace yeb::db {
 
@@ -40,13 +42,10 @@ struct DriverError {
     bool ok() const { return code.empty(); }
 };
 
-struct ErrorState {
-    std::int32_t code = 0;
-    std::string text;
-    std::string driver_code;
-    std::string driver_message;
-};
-
+// The thread's one runtime error state (platform/rt): the message service quotes what
+// the layer leaves there. The layer writes only its four fields; clear_error() leaves
+// the table, column and COM description named by others as they are.
+using ErrorState = rt::ErrorState;
 ErrorState& thread_error();
 void clear_error();
 void set_error(std::int32_t code, std::string_view text = {});
@@ -59,8 +58,9 @@ std::string FILEERRORCODE();
 std::string FILEERROR();
 
 // Standard warnings raised by the layer (36 a table or view could not be opened, ...).
-// The message service installs its own; until then they go to the standard error.
-// The answer is the button pressed (1 OK).
+// The message service installs its sink when the platform library loads, so they are
+// messages like any other; only a layer used without it writes them to the standard
+// error. The answer is the button pressed (1 OK).
 using WarningSink = std::function<std::int32_t(std::int32_t number, std::string_view table)>;
 void set_warning_sink(WarningSink sink);
 std::int32_t standard_warning(std::int32_t number, std::string_view table);

@@ -307,8 +307,8 @@ bool TableBase::open() {
         if (e.message.find("no such table") != std::string::npos ||
             e.message.find("does not exist") != std::string::npos) {
             set_error(kErrTableMissing);
-            thread_error().driver_code = e.code;
-            thread_error().driver_message = e.message;
+            thread_error().file_error_code = e.code;
+            thread_error().file_error = e.message;
         } else {
             set_driver_error(e, false);
         }
@@ -623,7 +623,7 @@ bool view_check_filter(TableBase& t, const std::string& filter, const std::vecto
     if (st) st->reset();
     if (!ok) {
         set_driver_error(lease->last_error(), false);
-        thread_error().code = kErrBadFilter;
+        thread_error().error_code = kErrBadFilter;
         return false;
     }
     clear_error();

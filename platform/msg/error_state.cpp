@@ -1,10 +1,9 @@
 #include "platform/msg/error_state.hpp"
 
-#include "platform/rt/thread.hpp"
 
 namespace yeb::msg {
 
-ErrorState& error_state() { return rt::context().slot<ErrorState>(); }
+ErrorState& error_state() { return rt::error_state(); }
 
 void set_error(LONG code, std::string_view text) {
     auto& s = error_state();

@@ -1,28 +1,16 @@
-// The calling thread's runtime error state, which the message texts quote through
-// %ErrorText, %ErrorCode, %Error, %FileError, %FileErrorCode, %File, %Field, %Message,
-// %COMDesc and %[Name]. The table, COM and SQL layers set it; messages read it.
+// The calling thread's runtime error state (platform/rt/error_state.hpp) as the message
+// service sets and quotes it. The table layer writes the same state (db::ERRORCODE...),
+// so a message shown after a failed table operation quotes that operation's error.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/exports/types.hpp"
+#include "platform/rt/error_state.hpp"
 
 namespace yeb::msg {
 
-struct ErrorState {
-    LONG error_code = 0;
-    std::string error_text;
-    std::string file_error_code;  // the driver's code, e.g. "23000"
-    std::string file_error;
-    std::string file;             // the table concerned
-    std::string field;            // the column concerned
-    std::string message;          // a message text the runtime holds
-    std::string com_description;  // the last COM error's description
-    std::vector<std::pair<std::string, std::string>> named;  // %[Name] values
-};
+using rt::ErrorState;
 
 ErrorState& error_state();  // the calling thread's
 void set_error(LONG code, std::string_view text);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/db/error.hpp"
 #include "platform/exports/registry.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/rt/globals.hpp"
@@ -49,6 +50,14 @@ void report_to_user(const char* export_name, const char* what) {
 
 const bool g_reporter_installed = [] {
     exports::set_exception_reporter(&report_to_user);
+    return true;
+}();
+
+// The table layer's standard warnings (36 after a failed open) are messages like any
+// other: shown, or collected in programming-interface mode.
+const bool g_table_warnings_connected = [] {
+    db::set_warning_sink(
+        [](std::int32_t number, std::string_view table) { return STANDARDWARNING(number, table); });
     return true;
 }();
 

@@ -102,6 +102,8 @@ ThreadContext& context() {
     return ctx;
 }
 
+ErrorState& error_state() { return context().error; }
+
 LONG& GLOBALREQUEST() { return context().request; }
 LONG& GLOBALRESPONSE() { return context().response; }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/exports/types.hpp"
+#include "platform/rt/error_state.hpp"
 
 namespace yeb::rt {
 
@@ -33,6 +34,9 @@ public:
 
     LONG request = 0;   // GLOBALREQUEST: 4 asks a list to select
     LONG response = 0;  // GLOBALRESPONSE: 1 chosen / done, 2 cancelled
+    // The thread's last error (error_state.hpp); outlives the slots, whose owners may
+    // still set it while they go.
+    ErrorState error;
 
     template <class T>
     T& slot() {

@@ -62,8 +62,7 @@ bool insert_card(db::Table<R>& t, const char* table) {
             msg::clear_error_state();
             return true;
         }
-        msg::set_error(db::ERRORCODE(), db::FERROR());
-        msg::set_file_error(db::FILEERRORCODE(), db::FILEERROR(), table);
+        msg::error_state().file = table;  // the failed insert's error is already there
         if (deadlock() || !db::transactions().active()) return false;
         if (msg::STANDARDWARNING(25, table) != msg::RETRY) return false;
     }
