@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/db/connection.hpp"
+#include "platform/db/dialect.hpp"
 #include "platform/db/schema.hpp"
 #include "platform/db/server_functions.hpp"
 #include "platform/db/session.hpp"
@@ -69,7 +70,7 @@ struct Demo {
         bool ok = c->begin() && db::upgrade_schema(*c, yeb::dict::all_tables(), nullptr, &e) &&
                   db::install_server_functions(*c) &&
                   c->exec("INSERT INTO YEB.SYSTEMYEB (SYS_Numer, SYS_Wartosc) VALUES (2, '1'), (3, ?), (4, ?)",
-                          {version, yeb::startup::database_type_word(db::Engine::sqlite)}) &&
+                          {version, c->dialect().database_type_word()}) &&
                   c->exec("INSERT INTO YEB.FrmStruktura (FrS_Id, FrS_GIDTyp, FrS_GIDFirma, FrS_GIDNumer, FrS_GIDLp, "
                           "FrS_Typ, FrS_Nazwa) VALUES (1, -4272, 1, 1, 0, 1000, 'Centrum')") &&
                   c->exec("INSERT INTO YEB.FrmStruktura (FrS_Id, FrS_GIDTyp, FrS_GIDFirma, FrS_GIDNumer, FrS_GIDLp, "

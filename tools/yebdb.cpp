@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/db/connection.hpp"
+#include "platform/db/dialect.hpp"
 #include "platform/db/schema.hpp"
 #include "platform/db/server_functions.hpp"
 #include "platform/db/session.hpp"
@@ -124,7 +125,7 @@ bool upgrade(db::Connection& c, bool fresh) {
         e = c.last_error();
         ok = false;
     }
-    if (ok) ok = set_system_row(c, dict::kSystemType, std::string(dict::database_type_word(c.engine()))) &&
+    if (ok) ok = set_system_row(c, dict::kSystemType, std::string(c.dialect().database_type_word())) &&
                  set_system_row(c, dict::kSystemVersion, dict::kDatabaseVersion);
     if (ok && fresh) ok = set_system_row(c, dict::kSystemCompany, "1") && add_company_centre(c);
     if (!ok && e.ok()) e = c.last_error();
@@ -143,7 +144,7 @@ int check(db::Connection& c) {
     bool found = false;
     std::string type = system_row(c, dict::kSystemType, &found);
     if (!found) diffs.push_back("missing system row 4 (database type)");
-    else if (type != dict::database_type_word(c.engine())) diffs.push_back("system row 4 holds \"" + type + "\"");
+    else if (type != c.dialect().database_type_word()) diffs.push_back("system row 4 holds \"" + type + "\"");
     std::string ver = system_row(c, dict::kSystemVersion, &found);
     if (!found) diffs.push_back("missing system row 3 (database version)");
     else if (ver != dict::kDatabaseVersion)

@@ -13,6 +13,11 @@ std::string Dialect::server_timestamp() const {
     return std::string("(CAST(EXTRACT(EPOCH FROM LOCALTIMESTAMP(0)) AS bigint) - ") + kEpoch1990 + ")";
 }
 
+std::string Dialect::server_utc_seconds() const {
+    if (engine_ == Engine::sqlite) return "CAST(strftime('%s','now') AS INTEGER)";
+    return "CAST(EXTRACT(EPOCH FROM CURRENT_TIMESTAMP) AS integer)";
+}
+
 std::string Dialect::row_lock_suffix() const {
     return engine_ == Engine::postgres ? " FOR UPDATE" : "";
 }
@@ -29,6 +34,16 @@ std::string Dialect::transaction_lock() const {
 
 std::string Dialect::returning(std::string_view column) const {
     return " RETURNING " + std::string(column);
+}
+
+std::string Dialect::insert_with_identity(std::string_view table, std::string_view columns,
+                                          std::string_view values, std::string_view identity) const {
+    const std::string t(table), id(identity);
+    if (engine_ == Engine::sqlite)
+        return "INSERT INTO " + t + " (" + std::string(columns) + "," + id + ") VALUES (" + std::string(values) +
+               ",(SELECT IFNULL(MAX(" + id + "),0)+1 FROM " + t + "))" + returning(id);
+    return "INSERT INTO " + t + " (" + std::string(columns) + ") VALUES (" + std::string(values) + ")" +
+           returning(id);
 }
 
 std::string Dialect::hex(std::string_view expr) const {
@@ -61,6 +76,10 @@ std::string Dialect::read_uncommitted() const {
 std::string Dialect::text_type(unsigned width) const {
     if (engine_ == Engine::sqlite) return "TEXT COLLATE YEB_CI";
     return "varchar(" + std::to_string(width) + ") COLLATE yeb.yeb_ci";
+}
+
+std::string_view Dialect::database_type_word() const {
+    return engine_ == Engine::sqlite ? "SQLITE" : "POSTGRESQL";
 }
 
 const Dialect& dialect_for(Engine e) {

@@ -16,6 +16,9 @@ public:
 
     // The server's clock as a time stamp: LONG seconds since 1990-01-01 local time.
     std::string server_timestamp() const;
+    // The server's clock as whole seconds since 1970-01-01 UTC (to be moved into this
+    // workstation's local time).
+    std::string server_utc_seconds() const;
     // Appended to a SELECT that must lock the rows it reads until the outermost
     // transaction ends ("" where the write transaction already holds the database).
     std::string row_lock_suffix() const;
@@ -28,6 +31,11 @@ public:
     std::string transaction_lock() const;
     // INSERT ... RETURNING: the clause that gives back an assigned column.
     std::string returning(std::string_view column) const;
+    // An INSERT of `columns` (comma-separated, `values` their placeholders) that assigns
+    // the identity column the next number and returns it. SQLite has no identity: the
+    // insert takes MAX + 1 under the database's write lock, so no number is taken twice.
+    std::string insert_with_identity(std::string_view table, std::string_view columns,
+                                     std::string_view values, std::string_view identity) const;
     // Binary expression as "0x" + upper-case hexadecimal digits.
     std::string hex(std::string_view expr) const;
     // `expr` LIKE `pattern`, without regard to case.
@@ -40,6 +48,8 @@ public:
     std::string read_uncommitted() const;
     // The text type of a column of `width` characters, with the Polish collation.
     std::string text_type(unsigned width) const;
+    // The word the database's system row 4 holds for a database on this engine.
+    std::string_view database_type_word() const;
 
 private:
     Engine engine_;

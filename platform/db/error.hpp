@@ -6,7 +6,8 @@
 // 40 duplicate key, 90 driver error (FERROR gives the driver's code).
 // Driver codes: "23000" duplicate key or other integrity violation, "40001" deadlock or
 // busy, "50000" raised by a server function (the message kept as raised), "08006" the
-// connection is gone, anything else the engine's own code.
+// connection is gone, "42S02" the table (or its schema) is not in the database, anything
+// else the engine's own code.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@ inline constexpr std::string_view kDuplicateKey = "23000";
 inline constexpr std::string_view kDeadlock = "40001";
 inline constexpr std::string_view kRaised = "50000";
 inline constexpr std::string_view kConnectionLost = "08006";
+inline constexpr std::string_view kTableMissing = "42S02";
 
 // What a failed statement left: the driver code (above) and the engine's message.
 struct DriverError {

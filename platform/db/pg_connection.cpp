@@ -324,6 +324,8 @@ public:
             code = kRaised;
         else if (code.rfind("08", 0) == 0 || code == "57P01")
             code = kConnectionLost;
+        else if (code == "42P01" || code == "3F000")  // undefined table, undefined schema
+            code = kTableMissing;
         error_ = {code, text};
         trim(error_.message);
     }

@@ -173,6 +173,9 @@ public:
             error_ = {std::string(kDeadlock), msg};
         } else if (primary == SQLITE_CANTOPEN) {
             error_ = {"08001", msg};
+        } else if (primary == SQLITE_ERROR && msg.starts_with("no such table")) {
+            // The engine has no code of its own for it; its text is fixed, never translated.
+            error_ = {std::string(kTableMissing), msg};
         } else {
             error_ = {"HY000", msg};
         }

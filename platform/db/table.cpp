@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/db/dialect.hpp"
 #include "platform/db/session.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -304,8 +305,7 @@ bool TableBase::open() {
     Statement* st = l->prepare(sql);
     if (st == nullptr || !st->execute({})) {
         const DriverError& e = l->last_error();
-        if (e.message.find("no such table") != std::string::npos ||
-            e.message.find("does not exist") != std::string::npos) {
+        if (e.code == kTableMissing) {
             set_error(kErrTableMissing);
             thread_error().file_error_code = e.code;
             thread_error().file_error = e.message;
@@ -475,13 +475,7 @@ bool TableBase::add_identity() {
             cols += def_.columns()[static_cast<std::size_t>(c)].name;
             qs += '?';
         }
-        if (conn_->engine() == Engine::sqlite)
-            // The insert holds the database's write lock, so MAX + 1 cannot be taken twice.
-            return "INSERT INTO " + def_.qualified() + " (" + cols + "," + std::string(idc.name) + ") VALUES (" +
-                   qs + ",(SELECT IFNULL(MAX(" + std::string(idc.name) + "),0)+1 FROM " + def_.qualified() +
-                   ")) RETURNING " + std::string(idc.name);
-        return "INSERT INTO " + def_.qualified() + " (" + cols + ") VALUES (" + qs + ") RETURNING " +
-               std::string(idc.name);
+        return conn_->dialect().insert_with_identity(def_.qualified(), cols, qs, idc.name);
     });
     if (!st) return false;
     params_.clear();

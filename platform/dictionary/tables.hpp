@@ -40,10 +40,8 @@ std::span<const db::TableDef* const> all_tables();
 inline constexpr std::int32_t kSystemCompany = 2;
 inline constexpr std::int32_t kSystemVersion = 3;
 inline constexpr std::int32_t kSystemType = 4;
-// Row 4 names the engine the database lives on; the start-up check accepts only ours.
-inline constexpr std::string_view database_type_word(db::Engine e) {
-    return e == db::Engine::sqlite ? "SQLITE" : "POSTGRESQL";
-}
+// Row 4 names the engine the database lives on (db::Dialect::database_type_word); the
+// start-up check accepts only ours.
 inline constexpr const char* kDatabaseVersion = "2020.2";
 
 template <class R>

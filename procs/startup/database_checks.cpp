@@ -52,7 +52,7 @@ bool system_row(std::int32_t number) {
 
 }  // namespace
 
-std::string_view database_type_word(db::Engine e) { return dict::database_type_word(e); }
+std::string_view database_type_word(db::Engine e) { return db::dialect_for(e).database_type_word(); }
 
 ProgramVersion POBIERZWERSJEPROGRAMU() {
     std::lock_guard l(g_version_mu);
@@ -91,7 +91,7 @@ BYTE SPRAWDZBAZE() {
     }
     auto* conn = system_table().connection();
     const std::string type(conntext::rtrim(system_table().rec.SYS_Wartosc));
-    if (conn == nullptr || type != database_type_word(conn->engine())) {
+    if (conn == nullptr || type != conn->dialect().database_type_word()) {
         msg::YEBERR(5005);
         return 0;
     }

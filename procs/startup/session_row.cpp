@@ -1,12 +1,7 @@
 #include "procs/startup/session_row.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +9,7 @@
 
 #include "platform/db/dialect.hpp"
 #include "platform/db/session.hpp"
+#include "platform/db/session_lock.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/operators_tables.hpp"
 #include "platform/dictionary/system_tables.hpp"
@@ -48,32 +44,11 @@ std::function<void()> g_sso_end;
 
 // ---- the liveness lock ------------------------------------------------------------
 
-constexpr std::int64_t kLockClass = 0x59455353;  // advisory lock keys: class << 32 | id
-
-std::int64_t lock_key(LONG id) { return (kLockClass << 32) | static_cast<std::uint32_t>(id); }
-
-struct Engine {
-    bool known = false;
-    db::Source src;
-};
-
-Engine current_engine() {
-    Engine e;
-    e.known = db::parse_source(db::main_source(), e.src);
-    return e;
-}
-
-std::string lock_file(const db::Source& src, LONG id) {
-    return src.target + "-ses" + std::to_string(id) + ".lock";
-}
-
 // The lock of this process's own session.
 struct OwnLock {
     std::mutex mu;
     LONG id = 0;
-    int fd = -1;
-    std::string path;
-    std::unique_ptr<db::Connection> conn;
+    db::SessionLock lock;
 };
 OwnLock& own() {
     static OwnLock o;
@@ -81,14 +56,8 @@ OwnLock& own() {
 }
 
 void release_locked(OwnLock& o) {
-    if (o.fd >= 0) {
-        unlink(o.path.c_str());
-        close(o.fd);
-        o.fd = -1;
-    }
-    o.conn.reset();  // the advisory lock ends with its connection
+    o.lock.unlock();
     o.id = 0;
-    o.path.clear();
 }
 
 void release_own_lock() {
@@ -97,57 +66,18 @@ void release_own_lock() {
     release_locked(o);
 }
 
-enum class Take { taken, held_elsewhere, failed };
-
-// Takes the lock of a new session id. A lock file that cannot be made leaves the session
-// without one: others then cannot tell whether it lives and ask.
-Take take_own_lock(LONG id) {
+// Takes the lock of a new session id.
+db::LockTake take_own_lock(LONG id) {
     auto& o = own();
     std::lock_guard l(o.mu);
     release_locked(o);
-    Engine e = current_engine();
-    if (!e.known) return Take::failed;
-    if (e.src.engine == db::Engine::sqlite) {
-        std::string path = lock_file(e.src, id);
-        int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            o.id = id;
-            return Take::taken;
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const bool held = errno == EWOULDBLOCK;
-            close(fd);
-            if (held) return Take::held_elsewhere;
-            o.id = id;
-            return Take::taken;
-        }
-        o.fd = fd;
-        o.path = std::move(path);
-    } else {
-        db::OpenOptions opt;
-        opt.application_name = "yeb-session";
-        db::DriverError err;
-        auto c = db::Connection::open(e.src, opt, &err);
-        if (!c) return Take::failed;
-        db::Statement* st =
-            c->prepare("SELECT CASE WHEN pg_try_advisory_lock(CAST(? AS bigint)) THEN 1 ELSE 0 END");
-        db::Param p[] = {lock_key(id)};
-        const bool answered = st != nullptr && st->execute(p) && st->next_row();
-        const bool got = answered && st->get_int(0) == 1;
-        if (st) st->reset();
-        if (!answered) return Take::failed;
-        if (!got) return Take::held_elsewhere;
-        o.conn = std::move(c);
-    }
-    o.id = id;
-    return Take::taken;
+    const db::LockTake take = o.lock.try_lock(db::main_source(), id);
+    if (take == db::LockTake::taken) o.id = id;
+    return take;
 }
 
-// After a stale row was closed its lock file has no further use.
-void forget_lock_file(LONG id) {
-    Engine e = current_engine();
-    if (e.known && e.src.engine == db::Engine::sqlite) unlink(lock_file(e.src, id).c_str());
-}
+// After a stale row was closed its lock has no further use.
+void forget_lock(LONG id) { db::forget_session_lock(db::main_source(), id); }
 
 // ---- helpers ------------------------------------------------------------------------
 
@@ -184,7 +114,7 @@ bool close_stale(db::View<SesjeRec>& v, db::Table<SesjeRec>& t) {
     t.rec.SES_Aktywna = 2;
     t.rec.SES_Stop = now();
     if (!v.put()) return false;
-    forget_lock_file(id);
+    forget_lock(id);
     return true;
 }
 
@@ -216,13 +146,13 @@ bool insert_row(Start& s, bool in_lock) {
         if (db::GETSQL_LONG("SELECT MAX(SES_SesjaID) FROM YEB.Sesje", max_id) == 0) return false;
         const LONG id = std::max<LONG>(max_id + 1, floor_id);
         bool added = false;
-        const Take take = take_own_lock(id);
-        if (take == Take::held_elsewhere) {
+        const db::LockTake take = take_own_lock(id);
+        if (take == db::LockTake::held_elsewhere) {
             // Another start holds this id and is about to insert it: the next one is free.
             floor_id = id + 1;
             continue;
         }
-        if (take == Take::taken) {
+        if (take == db::LockTake::taken) {
             t.restore_buffer(row);
             t.rec.SES_SesjaID = id;
             added = t.add();
@@ -337,32 +267,12 @@ LONG session_alive(LONG id) {
         std::lock_guard l(o.mu);
         if (o.id != 0 && o.id == id) return 1;
     }
-    Engine e = current_engine();
-    if (!e.known) return -1;
-    if (e.src.engine == db::Engine::sqlite) {
-        int fd = open(lock_file(e.src, id).c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) return -1;  // no lock file: its start could not make one
-        int rc = flock(fd, LOCK_EX | LOCK_NB);
-        int err = errno;
-        close(fd);
-        if (rc == 0) return 0;
-        return err == EWOULDBLOCK ? 1 : -1;
+    switch (db::probe_session_lock(db::main_source(), id)) {
+        case db::LockState::held: return 1;
+        case db::LockState::free: return 0;
+        case db::LockState::unknown: break;
     }
-    db::Lease l;
-    if (!l) return -1;
-    db::Statement* st =
-        l->prepare("SELECT CASE WHEN pg_try_advisory_lock(CAST(? AS bigint)) THEN 1 ELSE 0 END");
-    db::Param p[] = {lock_key(id)};
-    if (st == nullptr || !st->execute(p) || !st->next_row()) {
-        if (st) st->reset();
-        return -1;
-    }
-    const bool got = st->get_int(0) == 1;
-    st->reset();
-    if (!got) return 1;
-    db::Statement* un = l->prepare("SELECT pg_advisory_unlock(CAST(? AS bigint))");
-    if (un != nullptr && un->execute(p)) un->reset();
-    return 0;
+    return -1;
 }
 
 LONG INICJUJSESJE(LONG window) {

@@ -1,10 +1,8 @@
 // The module's row of `Sesje`: opened at the session start, asked whether alive, polled by
 // the host, closed at the system close.
 //
-// A session that died without closing its row is told by a lock that dies with its
-// process: PostgreSQL an advisory lock on the session id held by a connection of the
-// session's own, SQLite an exclusive lock on a file beside the database
-// (<database>-ses<id>.lock). The lock is taken before the row is inserted and let go
+// A session that died without closing its row is told by its session lock on the session
+// id (db::SessionLock), which dies with its process. The lock is taken before the row is inserted and let go
 // after the row is closed, so an open row whose lock can be taken is stale; one whose lock
 // cannot be asked (no lock file) is taken as a session started without a window: the user
 // is asked. SES_Okno still records the window handle given.

@@ -179,12 +179,8 @@ void set_operator_logout(std::function<void(LONG)> f) {
 bool server_timestamp(LONG& out) {
     db::Lease l;
     if (!l) return false;
-    const bool pg = l->engine() == db::Engine::postgres;
     std::int32_t utc = 0;
-    if (db::EXECSQL_LONG(pg ? "SELECT CAST(EXTRACT(EPOCH FROM CURRENT_TIMESTAMP) AS integer)"
-                            : "SELECT CAST(strftime('%s','now') AS INTEGER)",
-                         utc) != 0)
-        return false;
+    if (db::EXECSQL_LONG("SELECT " + l->dialect().server_utc_seconds(), utc) != 0) return false;
     // 1990-01-01 00:00 local: the stamp is the UTC moment moved into local time.
     const std::time_t t = static_cast<std::time_t>(utc);
     std::tm local{};

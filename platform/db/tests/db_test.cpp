@@ -14,6 +14,7 @@
 #include "platform/db/schema.hpp"
 #include "platform/db/server_functions.hpp"
 #include "platform/db/session.hpp"
+#include "platform/db/session_lock.hpp"
 #include "platform/db/testing/scratch_database.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/system_tables.hpp"
@@ -234,9 +235,74 @@ TEST_P(DbTest, IdentityServerTimeAndConnectionId) {
     localtime_r(&now, &lt);
     std::int64_t local = static_cast<std::int64_t>(now) + lt.tm_gmtoff - 631152000;
     EXPECT_LT(std::llabs(db::value_integer(*ts) - local), 120);
+    auto utc = db::query_value("SELECT " + d.server_utc_seconds());
+    ASSERT_TRUE(utc);
+    EXPECT_LT(std::llabs(db::value_integer(*utc) - static_cast<std::int64_t>(now)), 120);
     std::int32_t id = 0;
     EXPECT_EQ(db::EXECSQL_LONG(d.connection_id_query(), id), 0);
     EXPECT_GT(id, 0);
+}
+
+// A missing table has a driver code of its own on both engines, whatever language the
+// server speaks; other failures that say "does not exist" are not it.
+TEST_P(DbTest, MissingTableHasItsOwnDriverCode) {
+    struct Missing {
+        std::int32_t M_Id = 0;
+        static const db::TableDef& def() {
+            static const db::TableDef d("BrakTabeli", "M", {db::col<&Missing::M_Id>("M_Id")},
+                                        {db::Key{"Primary", {"M_Id"}, true}});
+            return d;
+        }
+    };
+    auto& m = db::thread_table<Missing>();
+    EXPECT_FALSE(m.open());
+    EXPECT_EQ(db::ERRORCODE(), db::kErrTableMissing);
+    EXPECT_EQ(db::FILEERRORCODE(), db::kTableMissing);
+    EXPECT_FALSE(db::FILEERROR().empty());
+
+    struct Case {
+        const char* sql;
+        bool missing;
+    } cases[] = {
+        {"SELECT 1 FROM YEB.BrakTabeli", true},
+        {"UPDATE YEB.BrakTabeli SET M_Id = 1", true},
+        {"SELECT Brak_Kolumny FROM YEB.TestT", false},
+        {"SELECT T_Id FROM YEB.TestT WHERE", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(db::EXECSQL(c.sql), 0) << c.sql;
+        EXPECT_EQ(db::FILEERRORCODE() == db::kTableMissing, c.missing) << c.sql << ": " << db::FILEERROR();
+    }
+}
+
+// The lock a session holds on its id: one holder at a time, asked without waiting, gone
+// when let go or when its holder ends.
+TEST_P(DbTest, SessionLockHasOneHolderAndEndsWithIt) {
+    const std::string& src = scratch_.source();
+    const bool file_locks = GetParam() == db::Engine::sqlite;
+    db::SessionLock a, b;
+    ASSERT_EQ(a.try_lock(src, 7), db::LockTake::taken);
+    EXPECT_EQ(db::probe_session_lock(src, 7), db::LockState::held);
+    EXPECT_EQ(db::probe_session_lock(src, 7), db::LockState::held);  // a probe leaves it as it was
+    EXPECT_EQ(b.try_lock(src, 7), db::LockTake::held_elsewhere);
+    EXPECT_EQ(b.try_lock(src, 8), db::LockTake::taken);  // another id is another lock
+    a.unlock();
+    EXPECT_EQ(b.try_lock(src, 7), db::LockTake::taken);  // also lets 8 go
+    EXPECT_EQ(db::probe_session_lock(src, 7), db::LockState::held);
+    EXPECT_NE(db::probe_session_lock(src, 8), db::LockState::held);
+
+    // Let go, the lock is free at once; its lock file went with it, so nobody can tell.
+    b.unlock();
+    EXPECT_EQ(db::probe_session_lock(src, 7), file_locks ? db::LockState::unknown : db::LockState::free);
+    if (file_locks) {
+        // A holder that ends without letting go (a process that dies) leaves its file: free.
+        { db::SessionLock c; ASSERT_EQ(c.try_lock(src, 9), db::LockTake::taken); }
+        EXPECT_EQ(db::probe_session_lock(src, 9), db::LockState::free);
+        db::forget_session_lock(src, 9);
+        EXPECT_EQ(db::probe_session_lock(src, 9), db::LockState::unknown);
+    }
+    EXPECT_EQ(db::SessionLock().try_lock("nonsense", 7), db::LockTake::failed);
+    EXPECT_EQ(db::probe_session_lock("nonsense", 7), db::LockState::unknown);
 }
 
 TEST_P(DbTest, OutsideValuesStayValues) {

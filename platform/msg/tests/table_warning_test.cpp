@@ -72,7 +72,7 @@ TEST_P(TableWarning, FailedOpenIsWarning36QuotingTheOpensError) {
     // The message service reads the state the table layer wrote.
     const msg::ErrorState& s = msg::error_state();
     EXPECT_EQ(s.error_code, db::kErrTableMissing);
-    EXPECT_EQ(s.file_error_code, db::FILEERRORCODE());
+    EXPECT_EQ(s.file_error_code, db::kTableMissing);
     EXPECT_EQ(db::FILEERROR(), s.file_error);
     EXPECT_FALSE(s.file_error.empty());
 
@@ -91,7 +91,7 @@ TEST_P(TableWarning, FailedOpenIsWarning36QuotingTheOpensError) {
                                              .kind = 2, .buttons = 1, .default_button = 1});
     msg::YEBERR(1009);
     const msg::Message last = api ? msg::api_messages().back() : screen_->shown().back();
-    EXPECT_EQ(last.entry.text, "2|" + db::FILEERRORCODE() + "|" + db::FILEERROR());
+    EXPECT_EQ(last.entry.text, "2|" + std::string(db::kTableMissing) + "|" + db::FILEERROR());
 
     // A table operation that succeeds clears what the message service quotes.
     db::clear_error();
