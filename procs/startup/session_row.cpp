@@ -275,11 +275,11 @@ LONG session_alive(LONG id) {
     return -1;
 }
 
-LONG INICJUJSESJE(LONG window) {
-    frame::ProcedureFrame f("InicjujSesje");
-    if (!f) return kSesjaBladZalozenia;
-    if (!db::open_tables<OpeKartyRec, SesjeRec>()) return kSesjaBladZalozenia;
+namespace {
 
+// What the start knows before it takes the update lock: this module, this computer, the
+// operator's card and the configuration's settings.
+Start begin_start(LONG window) {
     Start s;
     s.window = window;
     s.module = module_name();
@@ -296,8 +296,53 @@ LONG INICJUJSESJE(LONG window) {
         cards.clear();
     }
     s.card = cards.rec;
-    const std::string ident(text::clip(s.card.Ope_Ident));
+    return s;
+}
 
+// The scan step, under the update lock: this module's open rows of the operator. A row
+// here whose process is gone is closed as stale (a failed close is told after the lock,
+// and ends the scan); the first row that stands in the way ends it with its state.
+SesjaStan scan_rows(Start& s) {
+    const std::string ident(text::clip(s.card.Ope_Ident));
+    SesjaStan state = kSesjaOk;
+    auto& t = db::thread_table<SesjeRec>();
+    db::View<SesjeRec> v(t, 0);
+    bool ok = v.set_filter("SES_Aktywna = 0 AND SES_Modul = ? AND SES_OpeIdent = ?", {s.module, ident}) &&
+              v.open();
+    while (ok && v.next()) {
+        if (!text::equal_clipped(t.rec.SES_Komputer, s.computer)) {
+            if (s.multi) continue;
+            s.other_computer = t.rec.SES_Komputer;
+            state = s.card.Ope_PracaTerminalowa != 0 ? kSesjaTerminal : kSesjaInnyKomputer;
+            break;
+        }
+        const LONG alive = session_alive(t.rec.SES_SesjaID);
+        if (alive == 1) {
+            state = kSesjaOknoIstnieje;
+            break;
+        }
+        if (alive < 0) {
+            state = kSesjaNieWiadomo;
+            continue;
+        }
+        std::string stale_ident = t.rec.SES_OpeIdent;
+        if (!close_stale(v, t)) {
+            s.deferred_7007.emplace_back("Sesje", file_error_text());
+            break;
+        }
+        s.last_stale_ident = std::move(stale_ident);
+        s.stale_closed = true;
+        state = kSesjaStaraZamknieta;
+    }
+    v.close();
+    return state;
+}
+
+bool nothing_in_the_way(SesjaStan state) { return state == kSesjaOk || state == kSesjaStaraZamknieta; }
+
+// The locked part of the start, one transaction: the update lock, the scan, and the
+// insert when nothing stands in the way. kSesjaBladZalozenia when it failed (told).
+SesjaStan scan_and_insert(Start& s) {
     auto& tm = db::transactions();
     if (!tm.start("InicjujSesje")) {
         msg::STANDARDWARNING(34, "Sesje");
@@ -318,46 +363,10 @@ LONG INICJUJSESJE(LONG window) {
             return kSesjaBladZalozenia;
         }
     }
-
-    LONG state = 0;
-    auto& t = db::thread_table<SesjeRec>();
-    {
-        db::View<SesjeRec> v(t, 0);
-        bool ok = v.set_filter("SES_Aktywna = 0 AND SES_Modul = ? AND SES_OpeIdent = ?",
-                               {s.module, ident}) &&
-                  v.open();
-        while (ok && v.next()) {
-            if (!text::equal_clipped(t.rec.SES_Komputer, s.computer)) {
-                if (s.multi) continue;
-                s.other_computer = t.rec.SES_Komputer;
-                state = s.card.Ope_PracaTerminalowa != 0 ? kSesjaTerminal : kSesjaInnyKomputer;
-                break;
-            }
-            const LONG alive = session_alive(t.rec.SES_SesjaID);
-            if (alive == 1) {
-                state = kSesjaOknoIstnieje;
-                break;
-            }
-            if (alive < 0) {
-                state = 4;
-                continue;
-            }
-            std::string stale_ident = t.rec.SES_OpeIdent;
-            if (!close_stale(v, t)) {
-                s.deferred_7007.emplace_back("Sesje", file_error_text());
-                break;
-            }
-            s.last_stale_ident = std::move(stale_ident);
-            s.stale_closed = true;
-            state = 1;
-        }
-        v.close();
-    }
-    if ((state == 0 || state == 1) && s.deferred_7007.empty()) {
-        if (!insert_row(s, true)) {
-            insert_failed();
-            return kSesjaBladZalozenia;
-        }
+    const SesjaStan state = scan_rows(s);
+    if (nothing_in_the_way(state) && s.deferred_7007.empty() && !insert_row(s, true)) {
+        insert_failed();
+        return kSesjaBladZalozenia;
     }
     if (!tm.commit()) {
         if (tm.active()) tm.rollback();
@@ -366,8 +375,14 @@ LONG INICJUJSESJE(LONG window) {
         msg::OGE().THROW(7028);
         return kSesjaBladZalozenia;
     }
+    return state;
+}
+
+// The report step, after the lock: what the scan found is told, the questions it leaves
+// are asked (and may still insert the row), dead rows of this computer are swept.
+SesjaStan report(Start& s, SesjaStan state) {
     for (const auto& [a1, a2] : s.deferred_7007) msg::YEBERR(7007, a1, a2);
-    if (!s.deferred_7007.empty() && s.new_id == 0 && (state == 0 || state == 1)) {
+    if (!s.deferred_7007.empty() && s.new_id == 0 && nothing_in_the_way(state)) {
         msg::OGE().THROW(7028);
         return kSesjaBladZalozenia;
     }
@@ -375,10 +390,10 @@ LONG INICJUJSESJE(LONG window) {
     const bool silenced = g_silenced.load() != 0;
     if (s.stale_closed && !silenced) msg::YEBERR(7021, s.module, s.last_stale_ident);
     switch (state) {
-        case 1: state = 0; break;
+        case kSesjaStaraZamknieta: state = kSesjaOk; break;
         case kSesjaOknoIstnieje: msg::YEBERR(7020, s.module); break;
         case kSesjaInnyKomputer: msg::YEBERR(7022, s.module, s.other_computer); break;
-        case 4: {
+        case kSesjaNieWiadomo: {
             const LONG answer = silenced ? msg::CANCEL : msg::YEBERR(7024, s.module);
             if (answer == msg::CANCEL) return kSesjaBladZalozenia;  // no row: the module may not go on
             if (answer == msg::YES) operator_sweep(s, s.computer);
@@ -386,7 +401,7 @@ LONG INICJUJSESJE(LONG window) {
                 insert_failed();
                 return kSesjaBladZalozenia;
             }
-            state = 0;
+            state = kSesjaOk;
             break;
         }
         case kSesjaTerminal: {
@@ -397,7 +412,7 @@ LONG INICJUJSESJE(LONG window) {
                 insert_failed();
                 return kSesjaBladZalozenia;
             }
-            state = 0;
+            state = kSesjaOk;
             break;
         }
         default: break;
@@ -412,6 +427,18 @@ LONG INICJUJSESJE(LONG window) {
         start_loaders_if_configured();
     }
     return state;
+}
+
+}  // namespace
+
+LONG INICJUJSESJE(LONG window) {
+    frame::ProcedureFrame f("InicjujSesje");
+    if (!f) return kSesjaBladZalozenia;
+    if (!db::open_tables<OpeKartyRec, SesjeRec>()) return kSesjaBladZalozenia;
+    Start s = begin_start(window);
+    const SesjaStan state = scan_and_insert(s);
+    if (state == kSesjaBladZalozenia) return kSesjaBladZalozenia;
+    return report(s, state);
 }
 
 LONG SesjaAktywna(LONG id, std::string* op, std::size_t op_size, std::string* computer,

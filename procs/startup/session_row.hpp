@@ -19,14 +19,19 @@
 
 namespace yeb::startup {
 
-// Session start states (also results of INICJUJSESJE).
-inline constexpr LONG kSesjaOk = 0;
-inline constexpr LONG kSesjaOknoIstnieje = 2;   // a live session of this module and operator here
-inline constexpr LONG kSesjaInnyKomputer = 3;   // active on another computer
-inline constexpr LONG kSesjaTerminal = 5;       // as 3 with terminal work, old session kept
-inline constexpr LONG kSesjaBladZalozenia = 61; // no row could be written
+// Session start states: what a start found of this module's open rows. INICJUJSESJE
+// answers 0, 2, 3, 5 or 61; 1 and 4 are settled before it returns.
+enum SesjaStan : LONG {
+    kSesjaOk = 0,              // nothing in the way: this module's row is written
+    kSesjaStaraZamknieta = 1,  // a stale row of the operator here was closed; then as 0
+    kSesjaOknoIstnieje = 2,    // a live session of this module and operator here: no row
+    kSesjaInnyKomputer = 3,    // the operator's session is active on another computer: no row
+    kSesjaNieWiadomo = 4,      // a row here whose process cannot be asked: the user decides
+    kSesjaTerminal = 5,        // as 3 with terminal work: asked; answered when the old one is kept
+    kSesjaBladZalozenia = 61,  // no row could be written
+};
 
-// Opens this module's row; 0, 2, 3, 5, or 61 for every way that leaves no row.
+// Opens this module's row; 0, 2, 3, 5, or 61 for every way that leaves no row (SesjaStan).
 LONG INICJUJSESJE(LONG window);
 // 1 open (texts filled, cut to 8 and 40 characters), 0 no such row or closed (texts
 // emptied), -1 the answer could not be had (callers treat it as alive).
