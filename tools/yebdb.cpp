@@ -26,8 +26,9 @@
 #include "platform/db/session.hpp"
 #include "platform/dictionary/tables.hpp"
 #include "platform/ext/database_collection.hpp"
+#include "platform/os/crypto.hpp"
 #include "procs/login/login.hpp"
-#include "procs/login/neighbours.hpp"
+#include "procs/startup/database_checks.hpp"
 #include "procs/startup/message_catalogue.hpp"
 
 namespace {
@@ -156,11 +157,6 @@ int check(db::Connection& c) {
     return diffs.empty() ? 0 : 1;
 }
 
-void wipe(std::string& s) {
-    for (char& ch : s) ch = '\0';
-    s.clear();
-}
-
 bool read_password(const std::string& file, std::string& out) {
     if (!file.empty()) {
         std::ifstream in(file);
@@ -188,7 +184,7 @@ bool read_password(const std::string& file, std::string& out) {
     tcsetattr(STDIN_FILENO, TCSANOW, &old);
     std::cerr << "\n";
     const bool same = out == again;
-    wipe(again);
+    yeb::os::wipe(again);
     if (!same) std::cerr << "yebdb: the two passwords differ\n";
     return same;
 }
@@ -200,17 +196,17 @@ bool bootstrap(const std::string& source, const std::string& password_file) {
     const std::string why = yeb::login::check_new_password(pw, pw, 16);
     if (!why.empty() || pw.empty()) {
         std::cerr << "yebdb: the administrator password is refused: " << (why.empty() ? "it is empty" : why) << "\n";
-        wipe(pw);
+        yeb::os::wipe(pw);
         return false;
     }
     const std::string digest = yeb::login::ZAKODUJHASLOSHA256(pw);
-    wipe(pw);
+    yeb::os::wipe(pw);
     yeb::startup::ZaladujDefinicjeKomunikatow();
     if (!db::open_main(source)) {
         std::cerr << "yebdb: cannot open " << source << ": " << db::FILEERROR() << "\n";
         return false;
     }
-    yeb::login::neighbours().read_company_id();
+    yeb::startup::POBIERZ_FIRMAID();
     const bool ok = yeb::login::sprawdz_czy_sa_administratorzy(digest);
     db::close_main();
     if (!ok) std::cerr << "yebdb: the first administrator could not be made\n";

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/os/crypto.hpp"
 #include "platform/os/identity.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
@@ -56,7 +57,7 @@ bool QZSharedOnSet(std::string_view key, std::string_view database, std::string_
     std::string data = cut(database) + '\0' + cut(op) + '\0' + cut(password) + '\0';
     bool ok = ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
               pwrite(fd, data.data(), data.size(), 0) == static_cast<ssize_t>(data.size());
-    std::fill(data.begin(), data.end(), '\0');
+    os::cleanse(data);
     close(fd);
     if (!ok) shm_unlink(name.c_str());
     return ok;
@@ -87,12 +88,12 @@ LONG QZSharedOnGet(std::string_view key, std::string& database, std::string& op)
             fields[f] += c;
         }
     }
-    std::fill(buf.begin(), buf.end(), '\0');
+    os::cleanse(buf);
     if (f < 3) return 0;
     database = cut(fields[0]);
     op = cut(fields[1]);
     rt::G_SOPEPASS.set(fields[2]);
-    std::fill(fields[2].begin(), fields[2].end(), '\0');
+    os::wipe(fields[2]);
     return 1;
 }
 

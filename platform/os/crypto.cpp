@@ -1,6 +1,7 @@
 #include "platform/os/crypto.hpp"
 
 #include <memory>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include "platform/os/error.hpp"
@@ -84,6 +85,15 @@ std::optional<Bytes> aes256gcm_open(ByteView key, ByteView blob, ByteView aad) {
     if (ok) ok = EVP_DecryptFinal_ex(ctx.get(), out.data() + written, &n) == 1;
     if (!ok) return std::nullopt;
     return out;
+}
+
+void cleanse(void* data, std::size_t size) {
+    if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
+}
+
+void wipe(std::string& s) {
+    cleanse(s);
+    s.clear();
 }
 
 }  // namespace yeb::os

@@ -1,10 +1,11 @@
 // SHA-256 and AES-256-GCM (OpenSSL). A sealed blob is nonce(12) | ciphertext | tag(16);
-// the nonce is fresh random for every seal.
+// the nonce is fresh random for every seal. And the one way to wipe a secret.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/os/bytes.hpp"
@@ -23,5 +24,17 @@ inline constexpr std::size_t kGcmTagSize = 16;
 Bytes aes256gcm_seal(ByteView key, ByteView plaintext, ByteView aad = {});
 // nullopt when the blob is too short, was changed, or the key or aad differ.
 std::optional<Bytes> aes256gcm_open(ByteView key, ByteView blob, ByteView aad = {});
+
+// Overwrites memory that held a secret (a password, a key, a connection text with a
+// password in it). A plain loop or memset before the memory is freed is a dead store the
+// compiler may drop; this one it may not (OPENSSL_cleanse).
+void cleanse(void* data, std::size_t size);
+// The elements of a contiguous container (std::string, std::vector, std::array).
+template <class C>
+void cleanse(C& c) {
+    if (!c.empty()) cleanse(c.data(), c.size() * sizeof(*c.data()));
+}
+// Overwrites a text's characters, then empties it.
+void wipe(std::string& s);
 
 }  // namespace yeb::os

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/os/crypto.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace yeb::rt {
@@ -21,7 +22,7 @@ void SecretText::set(std::string_view v) {
     std::size_t n = text::byte_offset(v, kMaxChars);
     if (n > buf_.size()) n = buf_.size();
     std::lock_guard lock(mu_);
-    explicit_bzero(buf_.data(), buf_.size());
+    os::cleanse(buf_);
     std::memcpy(buf_.data(), v.data(), n);
     len_ = n;
 }
@@ -38,7 +39,7 @@ bool SecretText::empty() const {
 
 void SecretText::wipe() {
     std::lock_guard lock(mu_);
-    explicit_bzero(buf_.data(), buf_.size());
+    os::cleanse(buf_);
     len_ = 0;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/log/system_log.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/os/bytes.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/store/registry.hpp"
 #include "platform/store/secret.hpp"
 #include "platform/time/time.hpp"
@@ -36,11 +37,6 @@ bool random_bit() {
     std::array<std::uint8_t, 1> b{};
     os::random_bytes(b);
     return (b[0] & 1) != 0;
-}
-
-void wipe(std::string& s) {
-    for (char& ch : s) ch = '\0';
-    s.clear();
 }
 
 std::optional<std::string> valid_digest(std::string d) {
@@ -168,9 +164,9 @@ bool create_administrator(const std::string& digest) {
     {
         std::string encoded = ext::Zakoduj_haslo(12, db_password, 3, o.Ope_Klucz);
         AddSQLUser("ADMIN", encoded, "");
-        wipe(encoded);
+        os::wipe(encoded);
     }
-    wipe(db_password);
+    os::wipe(db_password);
     if (!insert_card(ope, "OpeKarty")) return false;
 
     auto& frs = db::thread_table<dict::FrmStrukturaRec>();

@@ -6,6 +6,7 @@
 #include "platform/dictionary/operators_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/store/settings.hpp"
@@ -31,11 +32,6 @@ std::mutex g_failures_mu;
 std::map<std::string, int> g_failures;
 
 std::string failure_key(const std::string& ident) { return text::upper(text::clip(ident)); }
-
-void wipe(std::string& s) {
-    for (char& ch : s) ch = '\0';
-    s.clear();
-}
 
 dict::OpeKartyRec& card() { return db::thread_table<dict::OpeKartyRec>().rec; }
 
@@ -73,8 +69,8 @@ public:
         : oper_(oper), haslo_(haslo), handed_(handed), as_mode_(as_mode), batch_(batch),
           window_("Rejestracja operatora", "P97$LOGINWINDOW"), frame_(window_, kProcedure) {}
     ~LoginProcedure() {
-        wipe(password_);
-        wipe(copy_password_);
+        os::wipe(password_);
+        os::wipe(copy_password_);
     }
 
     LONG run();
@@ -177,7 +173,7 @@ LoginProcedure::Outcome LoginProcedure::attempt() {
     const bool found = !ident_.empty() && read_card(ident_);
     if (!found) {
         ident_.clear();
-        wipe(password_);
+        os::wipe(password_);
     } else if (!haslo_arg.empty()) {
         password_ = card().Ope_DataHasla == 0 ? text::upper(haslo_arg) : haslo_arg;
     }
@@ -209,7 +205,7 @@ LoginProcedure::Outcome LoginProcedure::attempt() {
             ZMIEN_HASLO_EDYCJA(buf, 64, 1);
             const bool confirmed = rt::GLOBALRESPONSE() == 1;
             password_ = std::string(text::clip(buf));
-            wipe(buf);
+            os::wipe(buf);
             if (!confirmed) {
                 result_ = -5;
                 return Outcome::Decided;
@@ -322,7 +318,7 @@ void LoginProcedure::open_window() {
 void LoginProcedure::set_password_field() {
     ui::Control& h = window_["?Haslo"];
     if (std::string(text::clip(ident_)) != prepared_) {
-        wipe(password_);
+        os::wipe(password_);
         h.value.clear();
     }
     if (nt_mode_) h.picture = "@s127";
@@ -451,7 +447,7 @@ void LoginProcedure::confirm() {
         ZMIEN_HASLO_EDYCJA(buf, 16, 1);
         const bool confirmed = rt::GLOBALRESPONSE() == 1;
         password_ = std::string(text::clip(buf));
-        wipe(buf);
+        os::wipe(buf);
         w["?Haslo"].value = password_;
         if (!confirmed) return;
         if (!db::thread_table<dict::OpeKartyRec>().put()) {

@@ -4,6 +4,7 @@
 #include "platform/dictionary/operators_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/rt/threads_table.hpp"
@@ -23,11 +24,6 @@ namespace {
 
 // The longest password the login entries take (a current-format card's entry).
 constexpr std::size_t kLoginEntryChars = 16;
-
-void wipe(std::string& s) {
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
-}
 
 }  // namespace
 
@@ -77,15 +73,15 @@ void ZMIEN_HASLO_EDYCJA(std::string& buffer, std::size_t capacity, LONG mode) {
                     ui::dialogs().message_box({"Zmiana hasła", why, ui::Icon::Warning, ui::button::Ok, 0});
                     w["?PowtorzHaslo"].value.clear();
                     w.select("?NoweHaslo");
-                    wipe(pw);
+                    os::wipe(pw);
                     break;
                 }
                 auto& c = db::thread_table<dict::OpeKartyRec>().rec;
                 c.Ope_Haslo = ZAKODUJHASLOSHA256(pw);
                 c.Ope_DataHasla = time::TODAY();
-                wipe(buffer);
+                os::wipe(buffer);
                 buffer = pw;
-                wipe(pw);
+                os::wipe(pw);
                 frame.set_response(1);
                 w.close();
                 break;
@@ -95,8 +91,8 @@ void ZMIEN_HASLO_EDYCJA(std::string& buffer, std::size_t capacity, LONG mode) {
             }
         }
     }
-    wipe(w["?NoweHaslo"].value);
-    wipe(w["?PowtorzHaslo"].value);
+    os::wipe(w["?NoweHaslo"].value);
+    os::wipe(w["?PowtorzHaslo"].value);
     frame.finish();
 }
 
@@ -137,7 +133,7 @@ void Zmien_haslo() {
         if (!t.put()) msg::YEBERR(6004, db::FERROR());
         ChangeSQLPass(t.rec.Ope_Ident, buf);
     }
-    wipe(buf);
+    os::wipe(buf);
 }
 
 }  // namespace yeb::login

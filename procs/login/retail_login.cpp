@@ -9,6 +9,7 @@
 #include "platform/dictionary/operators_tables.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/store/settings.hpp"
@@ -34,11 +35,6 @@ constexpr std::int32_t kCancelColour = 3295433;
 // Wrong passwords typed per ident, for the growing pause after repeated failures.
 std::mutex g_failures_mu;
 std::map<std::string, int> g_failures;
-
-void wipe(std::string& s) {
-    for (char& ch : s) ch = '\0';
-    s.clear();
-}
 
 std::string arg_text(const CString& s) { return std::string(text::clip(s.substr(0, s.find('\0')))); }
 
@@ -75,7 +71,7 @@ public:
     RetailLogin(CString& oper, CString& haslo, LONG handed, LONG as_mode, SHORT batch)
         : oper_(oper), haslo_(haslo), handed_(handed), as_mode_(as_mode), batch_(batch),
           window_("Rejestracja operatora", "P13$LOGINWINDOW"), frame_(window_, kProcedure) {}
-    ~RetailLogin() { wipe(password_); }
+    ~RetailLogin() { os::wipe(password_); }
 
     LONG run();
 
@@ -284,7 +280,7 @@ void RetailLogin::open_window() {
 void RetailLogin::set_password_field() {
     ui::Control& h = window_["?Haslo"];
     if (std::string(text::clip(ident_)) != prepared_) {
-        wipe(password_);
+        os::wipe(password_);
         h.value.clear();
     }
     h.picture = card_read_ && card().Ope_DataHasla == 0 ? "@s8" : "@s16";
@@ -370,7 +366,7 @@ void RetailLogin::confirm() {
         ZMIEN_HASLO_EDYCJA(buf, kPasswordChars, 1);
         const bool confirmed = rt::GLOBALRESPONSE() == 1;
         password_ = text::cut(std::string(text::clip(buf)), kPasswordChars);
-        wipe(buf);
+        os::wipe(buf);
         w["?Haslo"].value = password_;
         if (!confirmed) return;
         if (!db::thread_table<dict::OpeKartyRec>().put()) {

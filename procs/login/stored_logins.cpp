@@ -1,6 +1,5 @@
 #include "procs/login/stored_logins.hpp"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 
 #include "platform/db/connection.hpp"
 #include "platform/db/dialect.hpp"
+#include "platform/exports/registry.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/system_log.hpp"
 #include "platform/os/bytes.hpp"
@@ -61,7 +61,7 @@ std::string cut_chars(std::string s, std::size_t n) {
     while (i < s.size()) {
         if (chars == n) {
             std::string keep = s.substr(0, i);
-            wipe(s);
+            os::wipe(s);
             return keep;
         }
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -78,11 +78,6 @@ bool derive_key(const std::string& phrase, os::ByteView salt, std::array<std::ui
 }
 
 }  // namespace
-
-void wipe(std::string& s) {
-    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-    s.clear();
-}
 
 // --- installation settings -------------------------------------------------------------
 
@@ -101,8 +96,8 @@ std::string installation_setting(std::string_view key, std::string_view default_
 }
 
 BootstrapLogin::~BootstrapLogin() {
-    wipe(login);
-    wipe(password);
+    os::wipe(login);
+    os::wipe(password);
 }
 
 std::optional<BootstrapLogin> bootstrap_login() {
@@ -113,7 +108,7 @@ std::optional<BootstrapLogin> bootstrap_login() {
     auto pw = installation_secret("bootstrap_password");
     if (pw) {
         b.password = std::move(*pw);
-        wipe(*pw);
+        os::wipe(*pw);
     }
     return b;
 }
@@ -129,11 +124,11 @@ std::string AESQZClass::SZYFRUJ(std::string_view plain) const {
         os::Bytes salt = os::random_bytes(kSaltSize);
         std::array<std::uint8_t, 32> key{};
         bool ok = derive_key(phrase, salt, key);
-        wipe(phrase);
+        os::wipe(phrase);
         if (!ok) return {};
         const std::uint8_t version = kBlobVersion;
         os::Bytes sealed = os::aes256gcm_seal(key, os::as_bytes(plain), os::ByteView(&version, 1));
-        OPENSSL_cleanse(key.data(), key.size());
+        os::cleanse(key);
         os::Bytes blob;
         blob.reserve(1 + salt.size() + sealed.size());
         blob.push_back(version);
@@ -141,7 +136,7 @@ std::string AESQZClass::SZYFRUJ(std::string_view plain) const {
         blob.insert(blob.end(), sealed.begin(), sealed.end());
         return "0x" + os::to_hex(blob, true);
     } catch (const std::exception&) {
-        wipe(phrase);
+        os::wipe(phrase);
         return {};
     }
 }
@@ -158,13 +153,13 @@ std::string AESQZClass::ODSZYFRUJ(std::string_view hex_text) const {
     std::array<std::uint8_t, 32> key{};
     os::ByteView all(*blob);
     bool ok = derive_key(phrase, all.subspan(1, kSaltSize), key);
-    wipe(phrase);
+    os::wipe(phrase);
     if (!ok) return {};
     auto plain = os::aes256gcm_open(key, all.subspan(1 + kSaltSize), all.subspan(0, 1));
-    OPENSSL_cleanse(key.data(), key.size());
+    os::cleanse(key);
     if (!plain) return {};
     std::string out = os::to_string(*plain);
-    OPENSSL_cleanse(plain->data(), plain->size());
+    os::cleanse(*plain);
     return out;
 }
 
@@ -181,8 +176,8 @@ std::string AESTovelClass::pass_phrase() const {
 
 DaneLogowaniaClass::~DaneLogowaniaClass() {
     for (auto& p : pairs_) {
-        wipe(p.login);
-        wipe(p.password);
+        os::wipe(p.login);
+        os::wipe(p.password);
     }
 }
 
@@ -198,8 +193,8 @@ void DaneLogowaniaClass::DESTRUCT() {
     {
         rt::CriticalSectionGuard g(*oCritSection);
         for (auto& p : pairs_) {
-            wipe(p.login);
-            wipe(p.password);
+            os::wipe(p.login);
+            os::wipe(p.password);
         }
     }
     oCritSection.reset();
@@ -208,16 +203,16 @@ void DaneLogowaniaClass::DESTRUCT() {
 void DaneLogowaniaClass::clear_all() {
     rt::CriticalSectionGuard g(*oCritSection);
     for (auto& p : pairs_) {
-        wipe(p.login);
-        wipe(p.password);
+        os::wipe(p.login);
+        os::wipe(p.password);
     }
 }
 
 void DaneLogowaniaClass::store(int type, std::string login, std::string password) {
     rt::CriticalSectionGuard g(*oCritSection);
     Pair& p = pairs_[type - 1];
-    wipe(p.login);
-    wipe(p.password);
+    os::wipe(p.login);
+    os::wipe(p.password);
     p.login = std::move(login);
     p.password = std::move(password);
 }
@@ -240,8 +235,8 @@ BYTE DaneLogowaniaClass::POBIERZDANEZBAZY() {
     }
     db::DriverError err;
     auto conn = db::Connection::open(src, target.options, &err);
-    wipe(target.source);
-    wipe(src.target);
+    os::wipe(target.source);
+    os::wipe(src.target);
     if (!conn) {
         msg::OGE().THROW(1219, "Błąd połączenia ADO-2: " + err.message);
         return 0;
@@ -268,8 +263,8 @@ BYTE DaneLogowaniaClass::POBIERZDANEZBAZY() {
 void DaneLogowaniaClass::give(const Pair& p, CString& login, CString& password) {
     CONSTRUCT();
     rt::CriticalSectionGuard g(*oCritSection);
-    wipe(login);
-    wipe(password);
+    os::wipe(login);
+    os::wipe(password);
     login.assign(p.login);
     password.assign(p.password);
 }

@@ -99,7 +99,4 @@ private:
 // ODANELOGOWANIA: the process-wide instance, constructed on first use.
 DaneLogowaniaClass& ODANELOGOWANIA();
 
-// Overwrites a text's characters before it is dropped.
-void wipe(std::string& s);
-
 }  // namespace yeb::login

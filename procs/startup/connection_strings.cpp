@@ -6,6 +6,7 @@
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/msg/error_manager.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/text/fixed.hpp"
@@ -72,10 +73,10 @@ void spread(const std::string& built) {
     ConnectionText ado = cut_to(from, kAdoWidth, dsn.whole);
     std::lock_guard l(texts().mu);
     auto& t = texts();
-    login::wipe(t.dsn2.text);
-    login::wipe(t.dsn3.text);
-    login::wipe(t.global.text);
-    login::wipe(t.konfig.text);
+    os::wipe(t.dsn2.text);
+    os::wipe(t.dsn3.text);
+    os::wipe(t.global.text);
+    os::wipe(t.konfig.text);
     t.dsn2 = dsn;
     t.dsn3 = dsn;
     t.global = ado;
@@ -89,11 +90,11 @@ void finish_ado(const ConnectionText& global, LONG thread) {
     gs.whole = gs.whole && g.whole;
     ConnectionText ks = with_suffix(k.text, thread, kAdoWidth);
     ks.whole = ks.whole && k.whole;
-    login::wipe(g.text);
-    login::wipe(k.text);
+    os::wipe(g.text);
+    os::wipe(k.text);
     std::lock_guard l(texts().mu);
-    login::wipe(texts().global.text);
-    login::wipe(texts().konfig.text);
+    os::wipe(texts().global.text);
+    os::wipe(texts().konfig.text);
     texts().global = std::move(gs);
     texts().konfig = std::move(ks);
 }
@@ -119,7 +120,7 @@ ConnectionText KonfiguracjaADOConnectString() {
 }
 void set_global_ado_connect_string(ConnectionText t) {
     std::lock_guard l(texts().mu);
-    login::wipe(texts().global.text);
+    os::wipe(texts().global.text);
     texts().global = std::move(t);
 }
 void set_connect_dsn1_thr(ConnectionText t) { thread_texts().dsn1 = std::move(t); }
@@ -141,8 +142,8 @@ ConnectionText with_suffix(std::string_view text, LONG thread, std::size_t width
 void SETCONNECTIONSTR(std::optional<std::string> login_arg, std::optional<std::string> password_arg) {
     std::string login(ct::rtrim(text::cut(login_arg.value_or(""), 50)));
     std::string password(ct::rtrim(text::cut(password_arg.value_or(""), 50)));
-    if (login_arg) login::wipe(*login_arg);
-    if (password_arg) login::wipe(*password_arg);
+    if (login_arg) os::wipe(*login_arg);
+    if (password_arg) os::wipe(*password_arg);
 
     const std::string zrodlo = shared::Grupa_konfiguracji::read(
         [](const shared::Grupa_konfiguracji& g) { return g.PolaczenieBazy.Zrodlo.str(); });
@@ -168,8 +169,8 @@ void SETCONNECTIONSTR(std::optional<std::string> login_arg, std::optional<std::s
                 ConnectionText from_server = cut_to(first, kAdoWidth);
                 set_global_ado_connect_string(
                     cut_to(std::string(kDriverPrefix) + from_server.text, kAdoWidth, from_server.whole));
-                login::wipe(first);
-                login::wipe(from_server.text);
+                os::wipe(first);
+                os::wipe(from_server.text);
                 read = login::ODANELOGOWANIA().POBIERZDANEZBAZY() != 0;
             }
             if (!read) {
@@ -179,29 +180,29 @@ void SETCONNECTIONSTR(std::optional<std::string> login_arg, std::optional<std::s
                 login::ODANELOGOWANIA().PODAJDANEPODSTAWOWE(basic_login, basic_password);
                 login::ODANELOGOWANIA().PODAJDANEADO(ado_login, ado_password);
                 built = ",,,," + options_text(src, basic_login, basic_password);
-                login::wipe(basic_login);
-                login::wipe(basic_password);
+                os::wipe(basic_login);
+                os::wipe(basic_password);
                 stored = true;
             }
         }
     }
-    login::wipe(password);
+    os::wipe(password);
 
     spread(built);
-    login::wipe(built);
+    os::wipe(built);
 
     // The ADO string gets the ADO pair in place of the basic one (on a 200-character copy).
     ConnectionText global = GlobalADOConnectString();
     ConnectionText work = cut_to(global.text, 200, global.whole);
     if (stored && work.whole) {
-        login::wipe(work.text);
+        os::wipe(work.text);
         work = cut_to(options_text(src, ado_login, ado_password), 200);
     }
-    login::wipe(global.text);
-    login::wipe(ado_login);
-    login::wipe(ado_password);
+    os::wipe(global.text);
+    os::wipe(ado_login);
+    os::wipe(ado_password);
     finish_ado(cut_to(work.text, kAdoWidth, work.whole), thread);
-    login::wipe(work.text);
+    os::wipe(work.text);
 
     // The thread works on a connection from the new texts from now on (its own connection
     // made again from the main ADO string, else the tables' from the owner text); with no
@@ -256,8 +257,8 @@ bool engine_connection(const ConnectionText& t, EngineConnection& out, std::stri
     }
     out.source = ct::engine_source(target);
     if (!target.application_name.empty()) out.options.application_name = target.application_name;
-    login::wipe(target.password);
-    for (auto& [k, v] : opts) login::wipe(v);
+    os::wipe(target.password);
+    for (auto& [k, v] : opts) os::wipe(v);
     return true;
 }
 
@@ -269,7 +270,7 @@ bool open_file_driver_connection(bool main_thread) {
         return false;
     }
     bool ok = main_thread ? db::open_main(c.source, c.options) : db::open_thread(c.source, c.options);
-    login::wipe(c.source);
+    os::wipe(c.source);
     if (!ok) return false;
     if (!set_application_role(&why)) {
         msg::OGE().THROW(1219, "Nie udało się ustawić roli aplikacji: " + why);

@@ -13,6 +13,7 @@
 #include "platform/frame/frame.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/utf8.hpp"
 #include "procs/exports.hpp"
@@ -125,14 +126,14 @@ LONG SPRAWDZKOLEJNOSCSORTOWANIA(LONG) {
     EngineConnection target;
     std::string why;
     bool ok = engine_connection(text, target, &why);
-    login::wipe(text.text);
+    os::wipe(text.text);
     if (!ok) return ado_error(why);
     db::Source src;
     if (!db::parse_source(target.source, src)) return ado_error("niepoprawne źródło bazy");
-    login::wipe(target.source);
+    os::wipe(target.source);
     db::DriverError err;
     auto conn = db::Connection::open(src, db::OpenOptions{}, &err);
-    login::wipe(src.target);
+    os::wipe(src.target);
     if (!conn) return ado_error(err.message);
 
     // The comparison runs in the collation of the system table's text column.

@@ -8,6 +8,7 @@
 #include "platform/dictionary/system_tables.hpp"
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "procs/exports.hpp"
@@ -82,7 +83,7 @@ LONG Obsluga_logowania(const LoginBuffers& b, LONG trybAS, LONG utworzWlasnaSesj
                : login::Logowanie_UstalUsera(op, haslo, handed_over, trybAS, trybWsadowy);
     if (b.op) *b.op = text::cut(op, b.op_size);
     if (b.haslo) *b.haslo = text::cut(haslo, b.haslo_size);
-    std::fill(haslo.begin(), haslo.end(), '\0');
+    os::cleanse(haslo);
     if (code != 0) return code;
 
     auto& sys = db::thread_table<dict::SystemYebRec>();

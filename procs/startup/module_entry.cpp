@@ -8,6 +8,7 @@
 #include "platform/frame/frame.hpp"
 #include "platform/log/exception_hook.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/rt/command_line.hpp"
 #include "platform/store/registry.hpp"
 #include "platform/text/fixed.hpp"
@@ -97,7 +98,7 @@ LONG INICJALIZACJA_SYSTEMU(std::optional<LONG> moduly) {
     fill(baza, sp.baza);
     fill(op, sp.op);
     fill(haslo, sp.haslo);
-    std::fill(sp.haslo.begin(), sp.haslo.end(), '\0');
+    os::wipe(sp.haslo);
 
     shared::T_G_INICJALIZUJSYSTEMPARAMS g;
     g.MODULY = moduly.value_or(-1);
@@ -109,8 +110,7 @@ LONG INICJALIZACJA_SYSTEMU(std::optional<LONG> moduly) {
     g._LWINIETA = -1;
     g._LTRYBWSADOWY = -1;
     const LONG rc = INICJUJ_SYSTEM(g);
-    volatile char* wipe = haslo;
-    for (std::size_t i = 0; i < sizeof(haslo); ++i) wipe[i] = 0;
+    os::cleanse(haslo, sizeof(haslo));
     return rc;
 }
 

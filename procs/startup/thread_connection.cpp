@@ -6,6 +6,7 @@
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/system_tables.hpp"
 #include "platform/msg/error_manager.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "procs/exports.hpp"
@@ -95,7 +96,7 @@ BYTE reopen_thread_connection() {
 void forget_thread_connection() {
     auto& st = ado();
     st.own = false;
-    login::wipe(st.text.text);
+    os::wipe(st.text.text);
     if (is_main_thread()) g_main_inst = 0;
 }
 
@@ -111,8 +112,8 @@ BYTE CREATEOGLOBALADOCONNECTION() {
     if (at != std::string::npos && at > 0) base.resize(at);
     ConnectionText thr = with_suffix(base, rt::thread_number(), kAdoWidth);
     thr.whole = thr.whole && global.whole;
-    login::wipe(base);
-    login::wipe(global.text);
+    os::wipe(base);
+    os::wipe(global.text);
     st.text = thr;
     if (main || rt::LQZMAINTHREAD.load() == 0) set_global_ado_connect_string(thr);
 
@@ -120,7 +121,7 @@ BYTE CREATEOGLOBALADOCONNECTION() {
     std::string why;
     if (!engine_connection(thr, c, &why)) return fail("Błąd połączenia ADO-1: ", why, false, main);
     bool ok = main ? db::open_main(c.source, c.options) : db::open_thread(c.source, c.options);
-    login::wipe(c.source);
+    os::wipe(c.source);
     if (!ok) return fail("Błąd połączenia ADO-2: ", driver_description(), false, main);
     {
         db::Lease l;
@@ -161,7 +162,7 @@ void ZamknijPolaczenieWatku() {
     if (!st.own) return;  // none of its own: a worker leaves the main connection alone
     db::close_thread();
     st.own = false;
-    login::wipe(st.text.text);
+    os::wipe(st.text.text);
     if (main) g_main_inst = 0;
 }
 
