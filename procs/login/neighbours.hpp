@@ -1,7 +1,6 @@
-// What the login calls in the other subsystems and in outside components. Each call binds
-// to the other subsystem's export by its decorated name in this library's export table;
-// while that export is not there, the fallback below stands in. Tests and later modules
-// may replace any of them.
+// What the login calls in the other subsystems and in outside components, gathered so that
+// a test can stand in for any of them. Each default calls the other subsystem through its
+// C++ header (procs/config, procs/startup); reset_neighbours() puts the defaults back.
 #pragma once
 
 #include <functional>
@@ -14,20 +13,18 @@
 namespace yeb::login {
 
 struct Neighbours {
-    // POBIERZ_ZMIENNA_KONFIG, company-wide, line 0. Fallback: YEB.Konfig, else the default.
+    // Pobierz_Zmienna_Konfig, company-wide, line 0.
     std::function<std::string(SHORT number, const std::string& fallback, const std::string& description)>
         config_variable;
-    // SETCONNECTIONSTR with both arguments omitted. Fallback: when the thread has no
-    // connection, the main connection is opened from Zrodlo when it is an engine source.
+    // SETCONNECTIONSTR with both arguments omitted.
     std::function<void()> set_connection_str;
-    // LOGOWANIE_ODLACZODBAZY. Fallback: the log-in tables of the thread are closed.
+    // LOGOWANIE_ODLACZODBAZY.
     std::function<void()> disconnect_login_tables;
-    // SPRAWDZKOLEJNOSCSORTOWANIA(0): 0 = unusable. Fallback: 1 (both engines compare as
-    // the system needs).
+    // SPRAWDZKOLEJNOSCSORTOWANIA(0): 0 = unusable.
     std::function<LONG()> check_sort_order;
-    // POBIERZ_FIRMAID. Fallback: the company number of system row 2.
+    // POBIERZ_FIRMAID.
     std::function<void()> read_company_id;
-    // DODAJ_KONFIG_DO_STANOWISKA(0, 0, workstation). Fallback: nothing is copied.
+    // dodaj_konfig_do_stanowiska(0, 0, workstation).
     std::function<void(const shared::TGID& workstation)> add_config_to_workstation;
     // SETAPPROLE: the installation's application role on the thread's connection.
     std::function<void()> set_app_role;
