@@ -12,8 +12,8 @@
 #include "platform/text/fixed.hpp"
 #include "platform/text/utf8.hpp"
 #include "procs/exports.hpp"
-#include "procs/login/stored_logins.hpp"
 #include "procs/startup/connection_strings_text.hpp"
+#include "procs/startup/stored_logins.hpp"
 #include "procs/startup/thread_connection.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -161,7 +161,7 @@ void SETCONNECTIONSTR(std::optional<std::string> login_arg, std::optional<std::s
             built = ",,,," + options_text(src, login, password);
         } else {
             // The bootstrap login reads the stored logins; it never stays in a text.
-            auto boot = login::bootstrap_login();
+            auto boot = bootstrap_login();
             bool read = false;
             if (boot) {
                 // Only the string of the read holds it, and only until the DSN is spread.
@@ -171,14 +171,14 @@ void SETCONNECTIONSTR(std::optional<std::string> login_arg, std::optional<std::s
                     cut_to(std::string(kDriverPrefix) + from_server.text, kAdoWidth, from_server.whole));
                 os::wipe(first);
                 os::wipe(from_server.text);
-                read = login::ODANELOGOWANIA().POBIERZDANEZBAZY() != 0;
+                read = ODANELOGOWANIA().POBIERZDANEZBAZY() != 0;
             }
             if (!read) {
                 built.clear();  // the connection fails: no usable text is left
             } else {
                 CString basic_login, basic_password;
-                login::ODANELOGOWANIA().PODAJDANEPODSTAWOWE(basic_login, basic_password);
-                login::ODANELOGOWANIA().PODAJDANEADO(ado_login, ado_password);
+                ODANELOGOWANIA().PODAJDANEPODSTAWOWE(basic_login, basic_password);
+                ODANELOGOWANIA().PODAJDANEADO(ado_login, ado_password);
                 built = ",,,," + options_text(src, basic_login, basic_password);
                 os::wipe(basic_login);
                 os::wipe(basic_password);

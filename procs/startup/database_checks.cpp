@@ -17,9 +17,9 @@
 #include "platform/rt/globals.hpp"
 #include "platform/text/utf8.hpp"
 #include "procs/exports.hpp"
-#include "procs/login/stored_logins.hpp"
 #include "procs/startup/connection_strings.hpp"
 #include "procs/startup/connection_strings_text.hpp"
+#include "procs/startup/stored_logins.hpp"
 #include "shared/configuration_group.hpp"
 
 #ifndef YEB_VERSION_MAJOR

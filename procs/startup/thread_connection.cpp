@@ -10,8 +10,8 @@
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "procs/exports.hpp"
-#include "procs/login/stored_logins.hpp"
 #include "procs/startup/connection_strings_text.hpp"
+#include "procs/startup/stored_logins.hpp"
 
 namespace yeb::startup {
 
@@ -60,7 +60,7 @@ std::uint64_t LQZOGLOBALADOINST() { return g_main_inst.load(); }
 
 ConnectionText GlobalADOConnectStringThr() { return ado().text; }
 
-std::string application_role() { return login::installation_setting("application_role"); }
+std::string application_role() { return installation_setting("application_role"); }
 
 bool set_application_role(std::string* why) {
     std::string role = application_role();

@@ -7,13 +7,13 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/os/env.hpp"
-#include "platform/text/fixed.hpp"
-#include "platform/text/utf8.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
-#include "procs/login/stored_logins.hpp"
+#include "platform/text/fixed.hpp"
+#include "platform/text/utf8.hpp"
 #include "procs/startup/connection_strings.hpp"
 #include "procs/startup/connection_strings_text.hpp"
+#include "procs/startup/stored_logins.hpp"
 #include "procs/startup/tests/conn_fixture.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -147,7 +147,7 @@ class ConnStrings : public ConnDb {};
 
 // The engine connection opened from the texts, for each kind of login.
 TEST_P(ConnStrings, EngineConnectionFromEachKindOfLogin) {
-    yeb::login::AESQZClass aes;
+    yeb::startup::AESQZClass aes;
     add_login(1, login_, aes.SZYFRUJ("basic;pw}"));
     add_login(2, login_, aes.SZYFRUJ("ado=pw"));
     struct Case {
@@ -210,13 +210,13 @@ TEST_P(ConnStrings, UnreadableStoredLoginsClearTheTexts) {
 }
 
 TEST_P(ConnStrings, StoredLoginsAreReadDecryptedAndCut) {
-    yeb::login::AESQZClass aes;
+    yeb::startup::AESQZClass aes;
     add_login(2, "ado", aes.SZYFRUJ("ado-pw"));
     add_login(7, "other", aes.SZYFRUJ("x"));
     std::string blob = aes.SZYFRUJ("tampered");
     blob[blob.size() - 1] = blob.back() == '0' ? '1' : '0';
     add_login(3, "offl", blob);
-    yeb::login::DaneLogowaniaClass o;
+    yeb::startup::DaneLogowaniaClass o;
     o.CONSTRUCT();
     build(zrodlo("NT=1"));  // a usable main ADO string
     ASSERT_EQ(o.POBIERZDANEZBAZY(), 1);
@@ -259,9 +259,9 @@ TEST_P(ConnStrings, StoredLoginsAreReadDecryptedAndCut) {
 
 // A reader during refreshes gets an empty pair or the whole new one, never a mix.
 TEST_P(ConnStrings, ReadersDuringRefreshesSeeWholePairs) {
-    yeb::login::AESQZClass aes;
+    yeb::startup::AESQZClass aes;
     add_login(1, "basic", aes.SZYFRUJ("basic-password"));
-    yeb::login::DaneLogowaniaClass o;
+    yeb::startup::DaneLogowaniaClass o;
     o.CONSTRUCT();
     build(zrodlo("NT=1"));
     const auto text = st::GlobalADOConnectString();

@@ -1,6 +1,8 @@
 // Stored database logins: the three login pairs of YEB.Loginy (1 basic, 2 ADO, 3 offline),
 // read through a connection of their own and handed out on request, and the ciphers of the
 // stored passwords and of the cloud-backup token.
+// They live beside the connection strings, their one reader; the login windows reach them
+// only through the connection strings.
 //
 // The installation's settings of this module live in one INI file readable by its owner
 // only, <machine folder>/database-logins.ini, section [logins]:
@@ -23,7 +25,7 @@
 #include "platform/exports/types.hpp"
 #include "platform/rt/critical_section.hpp"
 
-namespace yeb::login {
+namespace yeb::startup {
 
 // --- installation settings ---------------------------------------------------------
 std::string installation_settings_file();
@@ -99,4 +101,4 @@ private:
 // ODANELOGOWANIA: the process-wide instance, constructed on first use.
 DaneLogowaniaClass& ODANELOGOWANIA();
 
-}  // namespace yeb::login
+}  // namespace yeb::startup

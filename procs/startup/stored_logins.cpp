@@ -1,4 +1,4 @@
-#include "procs/login/stored_logins.hpp"
+#include "procs/startup/stored_logins.hpp"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -9,7 +9,6 @@
 
 #include "platform/db/connection.hpp"
 #include "platform/db/dialect.hpp"
-#include "platform/exports/registry.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/system_log.hpp"
 #include "platform/os/bytes.hpp"
@@ -21,7 +20,7 @@
 #include "procs/exports.hpp"
 #include "procs/startup/connection_strings.hpp"
 
-namespace yeb::login {
+namespace yeb::startup {
 
 namespace {
 
@@ -299,11 +298,11 @@ void dl_ado(DaneLogowaniaClass& self, CString& l, CString& p) { self.PODAJDANEAD
 void dl_offl(DaneLogowaniaClass& self, CString& l, CString& p) { self.PODAJDANEOFFL(l, p); }
 }  // namespace
 
-}  // namespace yeb::login
+}  // namespace yeb::startup
 
-YEB_PROC_EXPORT("CONSTRUCT@F18DANELOGOWANIACLASS", yeb::login::dl_construct)
-YEB_PROC_EXPORT("DESTRUCT@F18DANELOGOWANIACLASS", yeb::login::dl_destruct)
-YEB_PROC_EXPORT("POBIERZDANEZBAZY@F18DANELOGOWANIACLASS", yeb::login::dl_pobierz)
-YEB_PROC_EXPORT("PODAJDANEPODSTAWOWE@F18DANELOGOWANIACLASSRSCRSC", yeb::login::dl_podstawowe)
-YEB_PROC_EXPORT("PODAJDANEADO@F18DANELOGOWANIACLASSRSCRSC", yeb::login::dl_ado)
-YEB_PROC_EXPORT("PODAJDANEOFFL@F18DANELOGOWANIACLASSRSCRSC", yeb::login::dl_offl)
+YEB_PROC_EXPORT("CONSTRUCT@F18DANELOGOWANIACLASS", yeb::startup::dl_construct)
+YEB_PROC_EXPORT("DESTRUCT@F18DANELOGOWANIACLASS", yeb::startup::dl_destruct)
+YEB_PROC_EXPORT("POBIERZDANEZBAZY@F18DANELOGOWANIACLASS", yeb::startup::dl_pobierz)
+YEB_PROC_EXPORT("PODAJDANEPODSTAWOWE@F18DANELOGOWANIACLASSRSCRSC", yeb::startup::dl_podstawowe)
+YEB_PROC_EXPORT("PODAJDANEADO@F18DANELOGOWANIACLASSRSCRSC", yeb::startup::dl_ado)
+YEB_PROC_EXPORT("PODAJDANEOFFL@F18DANELOGOWANIACLASSRSCRSC", yeb::startup::dl_offl)

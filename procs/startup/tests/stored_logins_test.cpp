@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/rt/globals.hpp"
-#include "procs/login/stored_logins.hpp"
+#include "procs/startup/stored_logins.hpp"
 #include "procs/startup/tests/conn_fixture.hpp"
 
-namespace login = yeb::login;
+namespace st = yeb::startup;
 
 TEST(StoredLoginCipher, RoundTripsAndRefusesWhatItDidNotMake) {
     conn_test::write_default_installation();
-    login::AESQZClass aes;
+    st::AESQZClass aes;
     const std::string a = aes.SZYFRUJ("hasło;}");
     const std::string b = aes.SZYFRUJ("hasło;}");
     ASSERT_EQ(a.rfind("0x01", 0), 0u);  // version byte first
@@ -29,19 +29,19 @@ TEST(StoredLoginCipher, RoundTripsAndRefusesWhatItDidNotMake) {
     conn_test::write_installation({{"key", std::string(64, 'a')}, {"bootstrap_login", "x"}}, 0644);
     EXPECT_EQ(aes.ODSZYFRUJ(a), "");
     EXPECT_EQ(aes.SZYFRUJ("x"), "");
-    EXPECT_FALSE(login::bootstrap_login());
+    EXPECT_FALSE(st::bootstrap_login());
     conn_test::write_installation({{"key", std::string(64, 'a')}, {"bootstrap_login", "x"}});
     EXPECT_EQ(aes.ODSZYFRUJ(a), "hasło;}");
-    ASSERT_TRUE(login::bootstrap_login());
-    EXPECT_EQ(login::bootstrap_login()->login, "x");
+    ASSERT_TRUE(st::bootstrap_login());
+    EXPECT_EQ(st::bootstrap_login()->login, "x");
 }
 
 TEST(CloudBackupCipher, PassPhraseIsTheFixedPartAndTheTypedPassword) {
     conn_test::write_default_installation();
     yeb::rt::G_SOPEPASS.set("tajne");
-    login::AESTovelClass tovel;
-    EXPECT_EQ(login::backup_phrase_fixed_part().size(), 50u);
-    EXPECT_EQ(tovel.pass_phrase(), login::backup_phrase_fixed_part() + "tajne");
+    st::AESTovelClass tovel;
+    EXPECT_EQ(st::backup_phrase_fixed_part().size(), 50u);
+    EXPECT_EQ(tovel.pass_phrase(), st::backup_phrase_fixed_part() + "tajne");
     const std::string token = tovel.SZYFRUJ("token");
     EXPECT_EQ(tovel.ODSZYFRUJ(token), "token");
     yeb::rt::G_SOPEPASS.set("inne");
