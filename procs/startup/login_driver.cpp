@@ -1,6 +1,7 @@
 #include "procs/startup/login_driver.hpp"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/db/dialect.hpp"
 #include "platform/db/session.hpp"
@@ -12,8 +13,6 @@
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "procs/exports.hpp"
-#include "procs/login/login.hpp"
-#include "procs/login/retail_login.hpp"
 #include "procs/startup/database_checks.hpp"
 #include "procs/startup/thread_connection.hpp"
 #include "shared/configuration_group.hpp"
@@ -25,6 +24,9 @@ using Group = shared::Grupa_konfiguracji;
 
 std::string clipped(const std::string* s) { return s ? std::string(text::clip(*s)) : std::string(); }
 
+std::mutex g_steps_mu;
+constinit LoginSteps g_steps;
+
 }  // namespace
 
 std::string shell_handover_key() {
@@ -35,9 +37,21 @@ std::string shell_handover_key() {
            std::to_string(ext::NUMERSESJITERMINALOWEJ());
 }
 
+void set_login_steps(const LoginSteps& steps) {
+    std::lock_guard l(g_steps_mu);
+    g_steps = steps;
+}
+
+LoginSteps login_steps() {
+    std::lock_guard l(g_steps_mu);
+    return g_steps;
+}
+
 LONG Obsluga_logowania(const LoginBuffers& b, LONG trybAS, LONG utworzWlasnaSesje, SHORT trybWsadowy) {
     frame::ProcedureFrame f("Obsluga_logowania");
     if (!f) return 1;
+    const LoginSteps steps = login_steps();
+    if (steps.choose_database == nullptr || steps.set_up_session == nullptr || steps.log_in == nullptr) return 1;
 
     Group::update([](Group& g) {
         if (g.PolaczenieBazy.Schemat.empty()) g.PolaczenieBazy.Schemat = "YEB";
@@ -63,7 +77,7 @@ LONG Obsluga_logowania(const LoginBuffers& b, LONG trybAS, LONG utworzWlasnaSesj
         }
     }
 
-    LONG code = login::LOGOWANIE_USTALBAZE_PODLACZ(clipped(b.baza), trybWsadowy);
+    LONG code = steps.choose_database(clipped(b.baza), trybWsadowy);
     if (code != 0) return code;
 
     if (!db_handed.empty() && db_handed != clipped(b.baza)) handed_over = 0;
@@ -72,15 +86,12 @@ LONG Obsluga_logowania(const LoginBuffers& b, LONG trybAS, LONG utworzWlasnaSesj
         Group::update([](Group& g) { g.PolaczenieBazy.NazwaBazy = ""; });
         return 1;
     }
-    login::Logowanie_UstawSesjeBazy();
+    steps.set_up_session();
 
-    // The retail kinds have a short login window of their own.
     CString op(b.op ? *b.op : std::string());
     CString haslo(b.haslo ? *b.haslo : std::string());
     const LONG rodzaj = Group::read([](const Group& g) { return g.RodzajAplikacji; });
-    code = login::is_retail_kind(rodzaj)
-               ? login::Logowanie_UstalUsera_DETAL(op, haslo, handed_over, trybAS, trybWsadowy)
-               : login::Logowanie_UstalUsera(op, haslo, handed_over, trybAS, trybWsadowy);
+    code = steps.log_in(rodzaj, op, haslo, handed_over, trybAS, trybWsadowy);
     if (b.op) *b.op = text::cut(op, b.op_size);
     if (b.haslo) *b.haslo = text::cut(haslo, b.haslo_size);
     os::cleanse(haslo);
@@ -100,7 +111,7 @@ LONG Obsluga_logowania(const LoginBuffers& b, LONG trybAS, LONG utworzWlasnaSesj
         if (!l) return 1;
         if (!sql.empty() && db::EXECSQL(sql) != 0) return 1;
     }
-    login::Logowanie_UstawSesjeBazy();
+    steps.set_up_session();
     return code;
 }
 

@@ -6,6 +6,7 @@
 // login window's, unchanged.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -29,5 +30,22 @@ LONG OBSLUGA_LOGOWANIA(CString* baza, CString* op, CString* haslo, std::optional
 
 // The shell hand-over key: "YEBQZSHELLMSSQL" + version + "." + build + ":" + session.
 std::string shell_handover_key();
+
+// The login subsystem's steps that the driver runs. The login calls the start-up's
+// connection procedures through their headers, so the start-up does not include the
+// login's: the login hands its steps over when the library is loaded
+// (procs/login/login_steps.cpp). Without them the driver logs nobody in and answers 1.
+struct LoginSteps {
+    // LOGOWANIE_USTALBAZE_PODLACZ: the database chosen and connected, 0 or its code.
+    LONG (*choose_database)(std::string name, std::optional<SHORT> silent) = nullptr;
+    // Logowanie_UstawSesjeBazy.
+    void (*set_up_session)() = nullptr;
+    // The login window of the module kind (RodzajAplikacji), with Logowanie_UstalUsera's
+    // arguments and results.
+    LONG (*log_in)(LONG kind, CString& op, CString& haslo, std::optional<LONG> handed_over,
+                   std::optional<LONG> as_mode, std::optional<SHORT> batch) = nullptr;
+};
+void set_login_steps(const LoginSteps& steps);
+LoginSteps login_steps();
 
 }  // namespace yeb::startup

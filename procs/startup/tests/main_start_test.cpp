@@ -17,6 +17,9 @@
 #include "platform/db/sql.hpp"
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
+#include "platform/msg/system_log.hpp"
+#include "platform/rt/globals.hpp"
+#include "platform/text/fixed.hpp"
 #include "platform/rt/command_line.hpp"
 #include "platform/time/time.hpp"
 #include "procs/startup/login_driver.hpp"
@@ -90,6 +93,61 @@ TEST_P(Start, ResultsOfTheSequence) {
     EXPECT_EQ(g.CentrumId, 1);
     EXPECT_EQ(std::string(g.PolaczenieBazy.Schemat), "YEB");
     EXPECT_EQ(std::string(g.OperatorIdent), "ADMIN");
+}
+
+// The hooks that later work connects keep their defaults until then, and the login driver
+// needs the login's steps.
+TEST_P(Start, DefaultsOfTheHooks) {
+    // Programming-interface mode, an operator outside every centre: an installed log-out is
+    // called with mode 0 and the operator stays; without one the operator block and the
+    // centre are cleared.
+    rt::QZAPIACTIVE = 1;
+    std::vector<LONG> modes;
+    st::set_operator_logout([&](LONG mode) { modes.push_back(mode); });
+    EXPECT_EQ(start("NOCENTRE"), -9);
+    EXPECT_EQ(modes, std::vector<LONG>{0});
+    EXPECT_EQ(std::string(text::clip(Group::get().OperatorIdent.str())), "NOCENTRE");
+    Group::reset();
+    st::set_operator_logout(nullptr);
+    EXPECT_EQ(start("NOCENTRE"), -9);
+    EXPECT_EQ(modes.size(), 1u);
+    EXPECT_EQ(std::string(text::clip(Group::get().OperatorIdent.str())), "");
+    EXPECT_EQ(Group::get().OperatorGID.GIDNumer, 0);
+    rt::QZAPIACTIVE = 0;
+    Group::reset();
+
+    // Without the login's steps the driver logs nobody in.
+    const st::LoginSteps steps = st::login_steps();
+    ASSERT_NE(steps.log_in, nullptr);
+    st::set_login_steps({});
+    EXPECT_EQ(start(), 1);
+    EXPECT_EQ(std::string(text::clip(Group::get().OperatorIdent.str())), "");
+    st::set_login_steps(steps);
+    Group::reset();
+    EXPECT_EQ(start(), 0);
+}
+
+std::vector<std::string> g_log_lines;
+
+// An open single-sign-on session at the close: the installed client ends it; without one
+// the system log says it was left open. No session: neither.
+TEST(SessionEnd, SingleSignOnDefault) {
+    msg::set_system_log_sink([](const msg::SystemLogLine& l) { g_log_lines.push_back(l.text); });
+    int ended = 0;
+    st::set_sso_session_end([&] { ++ended; });
+    Group::reset();
+    st::end_sso_session_if_open();
+    Group::update([](Group& g) { g.SSOParametrySesji = "{}"; });
+    st::end_sso_session_if_open();
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(g_log_lines.empty());
+    st::set_sso_session_end(nullptr);
+    st::end_sso_session_if_open();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(g_log_lines, std::vector<std::string>{"Sesja logowania jednokrotnego nie została zakończona: brak klienta"});
+    msg::set_system_log_sink(nullptr);
+    g_log_lines.clear();
+    Group::reset();
 }
 
 TEST_P(Start, ServerClockAgainstTheWorkstation) {
