@@ -5,18 +5,13 @@
 #include "platform/com/com.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/msg/own_texts.hpp"
 #include "platform/text/fixed.hpp"
 
 namespace yeb::fis {
 namespace {
 
-struct OwnText {
-    LONG number;
-    std::uint8_t kind;
-    const char* text;
-};
-
-constexpr OwnText kOwnTexts[] = {
+constexpr msg::OwnText kOwnTexts[] = {
     {5012, 3, "Drukarka fiskalna odrzuciła pozycję paragonu: błędna nazwa towaru %1."},
     {5013, 3, "Nie znaleziono tabeli stawek VAT dla drukarki fiskalnej %1."},
     {5014, 3, "Stawka VAT o indeksie %1 nie ma oznaczenia na drukarce fiskalnej."},
@@ -26,28 +21,11 @@ constexpr OwnText kOwnTexts[] = {
     {31015, 3, "Forma płatności %1 nie ma nazwy na drukarce fiskalnej."},
 };
 
-// The catalogue may be refilled at any time: put our entry back whenever it is missing.
-void ensure_entry(LONG number) {
-    for (const auto& t : kOwnTexts) {
-        if (t.number != number) continue;
-        auto& oge = msg::OGE();
-        if (oge.find_entry(number)) return;
-        msg::Entry e;
-        e.id = number;
-        e.text = t.text;
-        e.kind = t.kind;
-        e.buttons = msg::OK;
-        e.default_button = msg::OK;
-        oge.add_entry(e);
-        return;
-    }
-}
-
 }  // namespace
 
 void deliver(LONG number, CString* buffer, std::string_view a1, std::string_view a2,
              std::string_view a3, std::string_view a4) {
-    ensure_entry(number);
+    msg::ensure_own_text(kOwnTexts, number);
     if (buffer != nullptr) {
         auto& oge = msg::OGE();
         oge.SETOPISY(a1, a2, a3, a4);

@@ -8,6 +8,7 @@
 #include "platform/frame/frame.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/msg/own_texts.hpp"
 #include "platform/msg/system_log.hpp"
 #include "platform/num/decimal.hpp"
 #include "platform/rt/globals.hpp"
@@ -36,30 +37,14 @@ std::string home_currency() {
 }
 
 // The catalogue has no entries for these numbers: the module's own texts.
-struct OwnText {
-    LONG number;
-    std::uint8_t kind;
-    const char* text;
-};
-constexpr OwnText kOwnTexts[] = {
+constexpr msg::OwnText kOwnTexts[] = {
     {30454, 2, "Brak kursu waluty z dnia %1.|Użyto kursu z dnia %2."},
     {2117, 2, "Nie można zapisać kursu waluty systemowej."},
     {2124, 2, "Waluta %1 nie istnieje w słowniku walut."},
 };
 
 LONG show(LONG number, std::string_view a1 = {}, std::string_view a2 = {}) {
-    auto& oge = msg::OGE();
-    if (!oge.find_entry(number))
-        for (const auto& t : kOwnTexts)
-            if (t.number == number) {
-                msg::Entry e;
-                e.id = number;
-                e.text = t.text;
-                e.kind = t.kind;
-                e.buttons = msg::OK;
-                e.default_button = msg::OK;
-                oge.add_entry(e);
-            }
+    msg::ensure_own_text(kOwnTexts, number);
     return msg::YEBERR(static_cast<ULONG>(number), a1, a2);
 }
 
