@@ -1,152 +1,62 @@
-#include <map>
-#include <mutex>
+#include <algorithm>
+#include <string>
 
 #include "platform/db/session.hpp"
-#include "platform/dictionary/company_tables.hpp"
-#include "platform/dictionary/operators_tables.hpp"
-#include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/os/crypto.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
-#include "platform/store/settings.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
 #include "platform/time/time.hpp"
-#include "platform/ui/window_frame.hpp"
 #include "procs/login/login.hpp"
+#include "procs/login/login_window.hpp"
 #include "procs/login/neighbours.hpp"
 #include "procs/login/nt_login.hpp"
-#include "shared/configuration_group.hpp"
 
 namespace yeb::login {
 
 namespace {
 
 constexpr const char* kProcedure = "Logowanie_UstalUsera";
-constexpr const char* kWrongData = "Podano nieprawidłowe dane logowania.";
 constexpr std::size_t kPasswordBuffer = 128;  // the window's password, CSTRING(128)
 
-// Wrong passwords per ident (case-insensitive), for the growing pause of the window.
-std::mutex g_failures_mu;
-std::map<std::string, int> g_failures;
+// Wrong passwords per ident, for the growing pause of the window.
+FailureCount g_failures;
 
-std::string failure_key(const std::string& ident) { return text::upper(text::clip(ident)); }
-
-dict::OpeKartyRec& card() { return db::thread_table<dict::OpeKartyRec>().rec; }
-
-// The card by its ident into the thread's record buffer. False also on a read error:
-// a card that could not be read never lets anyone in.
-bool read_card(const std::string& ident) {
-    auto& t = db::thread_table<dict::OpeKartyRec>();
-    t.clear();
-    t.rec.Ope_Ident = text::cut(ident, 8);
-    if (t.get(1)) return true;
-    t.clear();
-    return false;
-}
-
-bool logowanie_nt() {
-    return shared::Grupa_konfiguracji::read([](const shared::Grupa_konfiguracji& g) { return g.LogowanieNT != 0; });
-}
-
-bool card_may_log_in(bool quiet) {
-    const auto& c = card();
-    if (c.Ope_Zablokowane > 0) {
-        if (!quiet) msg::YEBERR(1005);
-        return false;
-    }
-    if (c.Ope_TylkoNT != 0 && logowanie_nt()) {
-        if (!quiet) msg::YEBERR(1006);
-        return false;
-    }
-    return true;
-}
-
-class LoginProcedure {
+class LoginProcedure : public LoginWindow {
 public:
     LoginProcedure(CString& oper, CString& haslo, LONG handed, LONG as_mode, SHORT batch)
-        : oper_(oper), haslo_(haslo), handed_(handed), as_mode_(as_mode), batch_(batch),
-          window_("Rejestracja operatora", "P97$LOGINWINDOW"), frame_(window_, kProcedure) {}
-    ~LoginProcedure() {
-        os::wipe(password_);
-        os::wipe(copy_password_);
-    }
-
-    LONG run();
+        : LoginWindow(oper, haslo, handed, as_mode, batch, kProcedure, "P97$LOGINWINDOW", g_failures) {}
+    ~LoginProcedure() override { os::wipe(copy_password_); }
 
 private:
-    enum class Outcome { Decided, Window };
+    Outcome attempt() override;
+    // The typed password is kept for the other modules unless the log-in was handed over.
+    void remember() override;
 
-    Outcome attempt();
-    void let_in_before_window();
-    void remember();
-    void finish();
-
-    void open_window();
+    void add_controls() override;
+    void prepare() override;
+    const char* first_control() const override { return text::clip(ident_).empty() ? "?OperIdent" : "?Haslo"; }
     void set_password_field();
     void check_login_kind(bool from_list);
-    void on_ident_accepted();
-    void on_password_accepted();
-    void confirm();
-    void count_failure();
-    void clear_failures();
+    void look_up_operator() override;
+    void on_ident_accepted(bool validating) override;
+    void on_password_accepted() override;
+    void confirm() override;
 
-    CString& oper_;
-    CString& haslo_;
-    LONG handed_;
-    LONG as_mode_;
-    SHORT batch_;
-
-    std::string ident_, password_, remembered_, prepared_;
     std::string copy_ident_, copy_password_;
     bool nt_mode_ = false;
-    LONG result_ = 1;
-    bool tables_open_ = false;
-    bool was_logged_in_ = false;
-    LogowanieOperatoraClass policy_;
-    frame::QZProcedureManagerClass pm_;
-    ui::Window window_;
-    ui::WindowFrame frame_;
 };
 
-LONG LoginProcedure::run() {
-    const std::string app = rt::APPLICATIONID.get();
-    remembered_ = store::GETCONFIGW(app, "Logowanie_UstalUsera", "Oper_stary", 10);
-    policy_.Init();
-    if (!frame_.start()) {
-        // A message window is open: no window, no check and no reconnection.
-        frame_.finish();
-        policy_.Kill();
-        return 1;
-    }
-    pm_.USTAWINFOPROCEDURY(kProcedure);
-    if (attempt() == Outcome::Window && pm_.INICJALIZACJA() != 0) {
-        open_window();
-    }
-    finish();
-    return result_;
-}
-
 LoginProcedure::Outcome LoginProcedure::attempt() {
-    if (!db::open_tables<dict::FrmStrukturaRec, dict::OpeKartyRec, dict::StaKartyRec>()) {
-        result_ = 1;
-        return Outcome::Decided;
-    }
-    tables_open_ = true;
-    const std::string oper_arg(text::clip(oper_.substr(0, oper_.find('\0'))));
-    const std::string haslo_arg(text::clip(haslo_.substr(0, haslo_.find('\0'))));
+    if (!open_tables()) return Outcome::Decided;
+    const std::string oper_arg = arg_text(oper_);
+    const std::string haslo_arg = arg_text(haslo_);
     ident_ = oper_arg;
     password_ = haslo_arg;
     if (as_mode_ != 0 && haslo_arg.empty()) handed_ = 1;
-
-    const shared::TGID op = shared::Grupa_konfiguracji::read([](const shared::Grupa_konfiguracji& g) { return g.OperatorGID; });
-    if (op.GIDTyp != 0 && op.GIDNumer != 0) {
-        was_logged_in_ = true;
-        result_ = 0;
-        return Outcome::Decided;
-    }
-    result_ = 1;
+    if (already_logged_in()) return Outcome::Decided;
 
     auto& n = neighbours();
     if (n.nt_login(ident_, nullptr) == 0) return Outcome::Decided;
@@ -227,38 +137,14 @@ LoginProcedure::Outcome LoginProcedure::attempt() {
     return Outcome::Window;
 }
 
-void LoginProcedure::let_in_before_window() {
-    if (!card_may_log_in(batch_ != 0)) {
-        result_ = -4;
-        return;
-    }
-    policy_.UstawDaneOperatora();
-    remember();
-}
-
 void LoginProcedure::remember() {
-    remembered_ = text::cut(ident_, 10);
-    static_cast<std::string&>(oper_) = std::string(text::clip(ident_));
-    result_ = 0;
+    LoginWindow::remember();
     if (handed_ == 0) rt::G_SOPEPASS.set(text::cut(password_, 64));
-}
-
-void LoginProcedure::finish() {
-    if (tables_open_) {
-        if (!was_logged_in_) neighbours().disconnect_login_tables();
-        neighbours().set_connection_str();
-    }
-    if (result_ == -5 || result_ == -6) neighbours().pause(5000);
-    pm_.ZAKONCZENIE();
-    store::PUTCONFIGW(rt::APPLICATIONID.get(), "Logowanie_UstalUsera", "Oper_stary", 10, remembered_);
-    if (result_ == 0) frame_.set_response(1);
-    frame_.finish();
-    policy_.Kill();
 }
 
 // --- the window ------------------------------------------------------------------------
 
-void LoginProcedure::open_window() {
+void LoginProcedure::add_controls() {
     ui::Window& w = window_;
     w.add(ui::ControlKind::Sheet, "?CurrentTab");
     w.add(ui::ControlKind::Tab, "?TabOgolne", "Ogólne", "?CurrentTab");
@@ -272,47 +158,11 @@ void LoginProcedure::open_window() {
         .with_message("Hasło operatora");
     w.add(ui::ControlKind::Button, "?AcceptButton", "Zatwierdź").as_default();
     w.add(ui::ControlKind::Button, "?Cancel", "Anuluj");
-    w["?OperIdent"].value = ident_;
-    if (!frame_.open()) return;
+}
+
+void LoginProcedure::prepare() {
     check_login_kind(false);
     set_password_field();
-
-    while (ui::Event* ev = frame_.accept()) {
-        switch (ev->kind) {
-        case ui::EventKind::OpenWindow:
-            w.select(text::clip(ident_).empty() ? "?OperIdent" : "?Haslo");
-            break;
-        case ui::EventKind::Rejected:
-            w.beep();
-            w.select(ev->control);
-            break;
-        case ui::EventKind::Accepted:
-            if (ui::same_name(ev->control, "?OperatorLookup")) {
-                if (ev->validating) break;
-                rt::GLOBALREQUEST() = 4;
-                if (neighbours().operator_list() == 1) ident_ = card().Ope_Ident;
-                rt::GLOBALREQUEST() = 0;
-                frame_.set_response(2);
-                w["?OperIdent"].value = ident_;
-                check_login_kind(true);
-                set_password_field();
-            } else if (ui::same_name(ev->control, "?OperIdent")) {
-                if (!ev->validating) on_ident_accepted();
-            } else if (ui::same_name(ev->control, "?Haslo")) {
-                on_password_accepted();
-            } else if (ui::same_name(ev->control, "?AcceptButton")) {
-                w.validate_all();
-            } else if (ui::same_name(ev->control, "?Cancel")) {
-                w.close();
-            }
-            break;
-        case ui::EventKind::Completed:
-            confirm();
-            break;
-        default:
-            break;
-        }
-    }
 }
 
 void LoginProcedure::set_password_field() {
@@ -345,7 +195,16 @@ void LoginProcedure::check_login_kind(bool from_list) {
     if (is_account && (!is_ident || KomunikatSposobLogowania() == 1)) nt_mode_ = true;
 }
 
-void LoginProcedure::on_ident_accepted() {
+void LoginProcedure::look_up_operator() {
+    if (pick_operator() == 1) ident_ = card().Ope_Ident;
+    frame_.set_response(2);
+    window_["?OperIdent"].value = ident_;
+    check_login_kind(true);
+    set_password_field();
+}
+
+void LoginProcedure::on_ident_accepted(bool validating) {
+    if (validating) return;
     ui::Window& w = window_;
     ident_ = std::string(text::clip(w["?OperIdent"].value));
     check_login_kind(false);
@@ -357,9 +216,7 @@ void LoginProcedure::on_ident_accepted() {
     if (!ident_.empty()) {
         found = read_card(ident_);
         if (!found) {
-            rt::GLOBALREQUEST() = 4;
-            const LONG r = neighbours().operator_list();
-            rt::GLOBALREQUEST() = 0;
+            const LONG r = pick_operator();
             frame_.set_response(r);
             if (r == 1) {
                 ident_ = card().Ope_Ident;
@@ -385,20 +242,6 @@ void LoginProcedure::on_password_accepted() {
         count_failure();
         window_.select("?Haslo");
     }
-}
-
-void LoginProcedure::count_failure() {
-    int n = 0;
-    {
-        std::lock_guard lock(g_failures_mu);
-        n = ++g_failures[failure_key(ident_)];
-    }
-    if (const int ms = failure_delay_ms(n); ms > 0) neighbours().pause(ms);
-}
-
-void LoginProcedure::clear_failures() {
-    std::lock_guard lock(g_failures_mu);
-    g_failures.erase(failure_key(ident_));
 }
 
 void LoginProcedure::confirm() {
@@ -441,20 +284,7 @@ void LoginProcedure::confirm() {
         return;
     }
     if (!card_may_log_in(false)) return;
-    if (policy_.SprawdzHaslo(password_) == 0) {
-        policy_.PokazBladHasla();
-        std::string buf = password_;
-        ZMIEN_HASLO_EDYCJA(buf, 16, 1);
-        const bool confirmed = rt::GLOBALRESPONSE() == 1;
-        password_ = std::string(text::clip(buf));
-        os::wipe(buf);
-        w["?Haslo"].value = password_;
-        if (!confirmed) return;
-        if (!db::thread_table<dict::OpeKartyRec>().put()) {
-            msg::YEBERR(6004, db::FERROR());
-            return;
-        }
-    }
+    if (policy_.SprawdzHaslo(password_) == 0 && !change_refused_password()) return;
     clear_failures();
     policy_.UstawDaneOperatora();
     remember();
@@ -470,10 +300,7 @@ int failure_delay_ms(int failures) {
     return step >= 6 ? 30000 : std::min(30000, 1000 << (step - 1));
 }
 
-void reset_failures() {
-    std::lock_guard lock(g_failures_mu);
-    g_failures.clear();
-}
+void reset_failures() { g_failures.clear(); }
 
 LONG Logowanie_UstalUsera(CString& oper, CString& haslo, std::optional<LONG> handed_over,
                           std::optional<LONG> as_mode, std::optional<SHORT> batch) {
