@@ -38,8 +38,8 @@ std::vector<std::string> split_names(const std::string& names) {
     return out;
 }
 
-// The window "Wybór bazy": 0 when a database was applied, else 1.
-LONG choose_in_window(ui::WindowFrame& frame, const std::string& names, LONG position) {
+// The window "Wybór bazy": Chosen when a database was applied.
+DatabaseChoice choose_in_window(ui::WindowFrame& frame, const std::string& names, LONG position) {
     ui::Window& w = frame.window();
     w.add(ui::ControlKind::Sheet, "?CurrentTab");
     w.add(ui::ControlKind::Tab, "?TabOgolne", "Ogólne", "?CurrentTab");
@@ -52,7 +52,7 @@ LONG choose_in_window(ui::WindowFrame& frame, const std::string& names, LONG pos
     w.add(ui::ControlKind::Button, "?AcceptButton", "Zatwierdź").as_default();
     w.add(ui::ControlKind::Button, "?Cancel", "Zamknij okno");
 
-    LONG result = 1;
+    DatabaseChoice result = DatabaseChoice::NotChosen;
     if (!frame.open()) return result;
     bool opened = false;
     while (ui::Event* ev = frame.accept()) {
@@ -78,7 +78,7 @@ LONG choose_in_window(ui::WindowFrame& frame, const std::string& names, LONG pos
             const std::string conn = name.empty() ? std::string() : ext::KOLEKCJABAZ_POBIERZ(name);
             if (!conn.empty()) {
                 apply_database(name, conn);
-                result = 0;
+                result = DatabaseChoice::Chosen;
                 frame.set_response(1);
             }
             w.close();
@@ -95,9 +95,9 @@ LONG choose_in_window(ui::WindowFrame& frame, const std::string& names, LONG pos
 
 LONG LOGOWANIE_USTALBAZE(std::string name, std::optional<SHORT> silent_arg) {
     const SHORT silent = silent_arg.value_or(0);
-    LONG result = 1;
     frame::ProcedureFrame pf(kProcedure);
-    if (!pf) return result;
+    if (!pf) return static_cast<LONG>(DatabaseChoice::NotChosen);
+    DatabaseChoice result = DatabaseChoice::NotChosen;
     const std::string app = rt::APPLICATIONID.get();
     // Read at the start and written back at the end, unchanged.
     const std::string stara = store::GETCONFIGW(app, "Logowanie_UstalBaze", "Stara_baza", 20);
@@ -108,7 +108,7 @@ LONG LOGOWANIE_USTALBAZE(std::string name, std::optional<SHORT> silent_arg) {
         const bool chosen = shared::Grupa_konfiguracji::read(
             [](const shared::Grupa_konfiguracji& g) { return !g.PolaczenieBazy.NazwaBazy.empty(); });
         if (chosen) {
-            result = 0;
+            result = DatabaseChoice::Chosen;
         } else {
             std::string chosen_name = rt::command_parameter("BAZA");
             if (!text::clip(name).empty()) chosen_name = std::string(text::clip(name));
@@ -125,38 +125,35 @@ LONG LOGOWANIE_USTALBAZE(std::string name, std::optional<SHORT> silent_arg) {
                 const std::string conn = ext::KOLEKCJABAZ_POBIERZ(chosen_name);
                 if (!conn.empty()) {
                     apply_database(chosen_name, conn);
-                    result = 0;
+                    result = DatabaseChoice::Chosen;
                     decided = true;
                 } else if (silent != 0) {
-                    result = -7;
+                    result = DatabaseChoice::UnknownName;
                     decided = true;
                 }
             } else if (silent != 0) {
-                result = -8;
+                result = DatabaseChoice::NoName;
                 decided = true;
             }
-            if (!decided) {
-                if (text::clip(names).empty()) result = 1;
-                else result = choose_in_window(frame, names, position);
-            }
+            if (!decided && !text::clip(names).empty()) result = choose_in_window(frame, names, position);
         }
-        if (result == 0) frame.set_response(1);
+        if (result == DatabaseChoice::Chosen) frame.set_response(1);
     }
     frame.finish();
     store::PUTCONFIGW(app, "Logowanie_UstalBaze", "Stara_baza", 20, stara);
-    return result;
+    return static_cast<LONG>(result);
 }
 
 LONG LOGOWANIE_USTALBAZE_PODLACZ(std::string name, std::optional<SHORT> silent) {
     const LONG code = LOGOWANIE_USTALBAZE(std::move(name), SHORT{silent.value_or(0)});
-    if (code != 0) return code;
+    if (code != static_cast<LONG>(DatabaseChoice::Chosen)) return code;
     auto& sys = db::thread_table<dict::SystemYebRec>();
     sys.close();
     db::use_counter<dict::SystemYebRec>() = 1;
-    if (db::CHECKOPEN(rt::LOKALNY_KATALOG.get(), sys) != 0) return 1;
-    if (neighbours().check_sort_order() == 0) return 1;
+    if (db::CHECKOPEN(rt::LOKALNY_KATALOG.get(), sys) != 0 || neighbours().check_sort_order() == 0)
+        return static_cast<LONG>(DatabaseChoice::NotChosen);
     neighbours().read_company_id();
-    return 0;
+    return static_cast<LONG>(DatabaseChoice::Chosen);
 }
 
 }  // namespace yeb::login

@@ -39,9 +39,18 @@ bool PorownajHaslo(std::string& password, std::size_t buffer_size, const dict::O
 LONG KONTROLA_AS_CFG(CString& ident, CString& password);
 
 // --- password policy and the card copy -----------------------------------------------
+// Why the policy refused a password (bNumerBledu).
+enum PasswordFault : BYTE {
+    kPasswordAccepted = 0,
+    kPasswordEmpty = 1,
+    kPasswordTooWeak = 2,
+    kPasswordOldFormat = 3,  // the card holds a digest of the old kind
+    kPasswordExpired = 4,
+};
+
 class LogowanieOperatoraClass {
 public:
-    BYTE bNumerBledu = 0;  // 1 empty, 2 too weak, 3 old format, 4 expired
+    BYTE bNumerBledu = kPasswordAccepted;  // a PasswordFault
     std::unique_ptr<ext::SILAHASLACLASS> oSilaHasla;
 
     void Init();
@@ -55,13 +64,29 @@ public:
 };
 
 // --- database choice and session ---------------------------------------------------------
+// The results of the database choice (LOGOWANIE_USTALBAZE; LOGOWANIE_USTALBAZE_PODLACZ
+// also answers NotChosen when the chosen database cannot be opened or compares text
+// wrongly).
+enum class DatabaseChoice : LONG {
+    Chosen = 0,
+    NotChosen = 1,     // cancelled, nothing to choose from, or a refused frame
+    UnknownName = -7,  // silent: the named database is not among the known ones
+    NoName = -8,       // silent: no database named and none to take without asking
+};
 LONG LOGOWANIE_USTALBAZE(std::string name, std::optional<SHORT> silent);
 LONG LOGOWANIE_USTALBAZE_PODLACZ(std::string name, std::optional<SHORT> silent);
 void Logowanie_UstawSesjeBazy();
 
 // --- operator login --------------------------------------------------------------------
-// WynikLogowania: 0 logged in; 1 not; -4 may not log in; -5 wrong password or policy;
-// -6 no ident (batch); -10 a changed password was not saved.
+// WynikLogowania: the results of a log-in attempt, in both login windows.
+enum class LoginResult : LONG {
+    LoggedIn = 0,
+    NotLoggedIn = 1,
+    MayNotLogIn = -4,        // the card is blocked, or bound to NT login while it is on
+    WrongPassword = -5,      // a wrong password, or one the policy refuses
+    NoIdent = -6,            // batch mode without an ident
+    PasswordNotSaved = -10,  // the changed password could not be written to the card
+};
 LONG Logowanie_UstalUsera(CString& oper, CString& haslo, std::optional<LONG> handed_over,
                           std::optional<LONG> as_mode, std::optional<SHORT> batch);
 

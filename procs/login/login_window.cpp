@@ -85,17 +85,17 @@ LONG LoginWindow::run() {
         // A message window is open: no window, no check and no reconnection.
         frame_.finish();
         policy_.Kill();
-        return 1;
+        return static_cast<LONG>(LoginResult::NotLoggedIn);
     }
     pm_.USTAWINFOPROCEDURY(procedure_);
     if (attempt() == Outcome::Window && pm_.INICJALIZACJA() != 0) open_window();
     finish();
-    return result_;
+    return static_cast<LONG>(result_);
 }
 
 bool LoginWindow::open_tables() {
     if (!db::open_tables<dict::FrmStrukturaRec, dict::OpeKartyRec, dict::StaKartyRec>()) {
-        result_ = 1;
+        result_ = LoginResult::NotLoggedIn;
         return false;
     }
     tables_open_ = true;
@@ -106,16 +106,16 @@ bool LoginWindow::already_logged_in() {
     const shared::TGID op = shared::Grupa_konfiguracji::read([](const shared::Grupa_konfiguracji& g) { return g.OperatorGID; });
     if (op.GIDTyp != 0 && op.GIDNumer != 0) {
         was_logged_in_ = true;
-        result_ = 0;
+        result_ = LoginResult::LoggedIn;
         return true;
     }
-    result_ = 1;
+    result_ = LoginResult::NotLoggedIn;
     return false;
 }
 
 void LoginWindow::let_in_before_window() {
     if (!card_may_log_in(batch_ != 0)) {
-        result_ = -4;
+        result_ = LoginResult::MayNotLogIn;
         return;
     }
     policy_.UstawDaneOperatora();
@@ -125,7 +125,7 @@ void LoginWindow::let_in_before_window() {
 void LoginWindow::remember() {
     remembered_ = text::cut(ident_, 10);
     static_cast<std::string&>(oper_) = std::string(text::clip(ident_));
-    result_ = 0;
+    result_ = LoginResult::LoggedIn;
 }
 
 void LoginWindow::finish() {
@@ -133,10 +133,10 @@ void LoginWindow::finish() {
         if (!was_logged_in_) neighbours().disconnect_login_tables();
         neighbours().set_connection_str();
     }
-    if (result_ == -5 || result_ == -6) neighbours().pause(5000);
+    if (result_ == LoginResult::WrongPassword || result_ == LoginResult::NoIdent) neighbours().pause(5000);
     pm_.ZAKONCZENIE();
     store::PUTCONFIGW(rt::APPLICATIONID.get(), "Logowanie_UstalUsera", "Oper_stary", 10, remembered_);
-    if (result_ == 0) frame_.set_response(1);
+    if (result_ == LoginResult::LoggedIn) frame_.set_response(1);
     frame_.finish();
     policy_.Kill();
 }

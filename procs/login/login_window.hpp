@@ -52,7 +52,7 @@ class LoginWindow {
 public:
     LoginWindow(const LoginWindow&) = delete;
     LoginWindow& operator=(const LoginWindow&) = delete;
-    // Logowanie_UstalUsera's result.
+    // Logowanie_UstalUsera's result (a LoginResult).
     LONG run();
 
 protected:
@@ -76,14 +76,14 @@ protected:
     virtual void on_password_accepted() = 0;
     // The controls' checks have passed.
     virtual void confirm() = 0;
-    // The operator is in: the ident remembered and handed back, result 0.
+    // The operator is in: the ident remembered and handed back, LoggedIn.
     virtual void remember();
 
-    // FrmStruktura, OpeKarty and StaKarty open on the thread; false leaves result 1.
+    // FrmStruktura, OpeKarty and StaKarty open on the thread; false leaves NotLoggedIn.
     bool open_tables();
-    // An operator already in the configuration group: result 0, nothing else changes.
+    // An operator already in the configuration group: LoggedIn, nothing else changes.
     bool already_logged_in();
-    // The card may log in (else -4): the policy copies it, the operator is remembered.
+    // The card may log in (else MayNotLogIn): the policy copies it, the operator is remembered.
     void let_in_before_window();
     // The operator list in select mode: 1 with the chosen card in the buffer, else 2.
     LONG pick_operator();
@@ -103,7 +103,7 @@ protected:
     const char* procedure_;
 
     std::string ident_, password_, remembered_, prepared_;
-    LONG result_ = 1;
+    LoginResult result_ = LoginResult::NotLoggedIn;
     bool tables_open_ = false;
     bool was_logged_in_ = false;
     LogowanieOperatoraClass policy_;

@@ -68,7 +68,7 @@ LoginProcedure::Outcome LoginProcedure::attempt() {
         if (read_card(ident_)) {
             if (card().Ope_Zablokowane > 0) {
                 if (batch_ == 0) msg::YEBERR(1005);
-                result_ = -4;
+                result_ = LoginResult::MayNotLogIn;
                 return Outcome::Decided;
             }
             policy_.UstawDaneOperatora();
@@ -88,7 +88,7 @@ LoginProcedure::Outcome LoginProcedure::attempt() {
         password_ = card().Ope_DataHasla == 0 ? text::upper(haslo_arg) : haslo_arg;
     }
     if (batch_ != 0 && found && card().Ope_Zablokowane > 0) {
-        result_ = -4;
+        result_ = LoginResult::MayNotLogIn;
         return Outcome::Decided;
     }
     if (handed_ != 0 && (!found || !PorownajHaslo(password_, kPasswordBuffer))) handed_ = 0;
@@ -100,14 +100,14 @@ LoginProcedure::Outcome LoginProcedure::attempt() {
         if (password_.empty() && batch_ == 0) return Outcome::Window;
         if (!PorownajHaslo(password_, kPasswordBuffer)) {
             if (batch_ != 0) {
-                result_ = -5;
+                result_ = LoginResult::WrongPassword;
                 return Outcome::Decided;
             }
             return Outcome::Window;
         }
         if (policy_.SprawdzHaslo(password_) == 0) {
             if (batch_ != 0) {
-                result_ = -5;
+                result_ = LoginResult::WrongPassword;
                 return Outcome::Decided;
             }
             policy_.PokazBladHasla();
@@ -117,13 +117,13 @@ LoginProcedure::Outcome LoginProcedure::attempt() {
             password_ = std::string(text::clip(buf));
             os::wipe(buf);
             if (!confirmed) {
-                result_ = -5;
+                result_ = LoginResult::WrongPassword;
                 return Outcome::Decided;
             }
             card().Ope_DataHasla = time::TODAY();
             if (!db::thread_table<dict::OpeKartyRec>().put()) {
                 msg::YEBERR(6004, db::FERROR());
-                result_ = -10;
+                result_ = LoginResult::PasswordNotSaved;
                 return Outcome::Decided;
             }
         }
@@ -131,7 +131,7 @@ LoginProcedure::Outcome LoginProcedure::attempt() {
         return Outcome::Decided;
     }
     if (batch_ != 0) {
-        result_ = -6;
+        result_ = LoginResult::NoIdent;
         return Outcome::Decided;
     }
     return Outcome::Window;

@@ -41,20 +41,20 @@ BYTE LogowanieOperatoraClass::SprawdzHaslo(std::string password) {
         [](const shared::Grupa_konfiguracji& g) { return g.PoziomUwierzytelniania; });
     if (level != 1 && level != 2) return 1;
     if (text::clip(password).empty()) {
-        bNumerBledu = 1;
+        bNumerBledu = kPasswordEmpty;
         return 0;
     }
     if (CzyHasloStaregoTypu()) {
-        bNumerBledu = 3;
+        bNumerBledu = kPasswordOldFormat;
         return 0;
     }
     const ext::SILAHASLACLASS fallback;
     if ((oSilaHasla ? *oSilaHasla : fallback).SPRAWDZSILEHASLA(password) == 1) {
-        bNumerBledu = 2;
+        bNumerBledu = kPasswordTooWeak;
         return 0;
     }
     if (level == 2 && CzyHasloWygaslo()) {
-        bNumerBledu = 4;
+        bNumerBledu = kPasswordExpired;
         return 0;
     }
     return 1;
@@ -62,18 +62,18 @@ BYTE LogowanieOperatoraClass::SprawdzHaslo(std::string password) {
 
 void LogowanieOperatoraClass::PokazBladHasla() const {
     switch (bNumerBledu) {
-    case 1:
+    case kPasswordEmpty:
         msg::YEBERR(31000, "Brak hasła operatora. Nie są spełnione wymogi uwierzytelniania. Sprawdź szczegóły i wprowadź hasło.");
         break;
-    case 2:
+    case kPasswordTooWeak:
         msg::YEBERR(31000, "Wprowadzone hasło nie spełnia wymogów uwierzytelniania. Sprawdź szczegóły i zmień hasło.");
         break;
-    case 3:
+    case kPasswordOldFormat:
         msg::YEBERR(31000,
                     "Wprowadzono nowy mechanizm szyfrowania haseł. Hasła zaszyfrowane wg starej metody muszą "
                     "zostać usunięte. Sprawdź szczegóły i zmień hasło.");
         break;
-    case 4:
+    case kPasswordExpired:
         msg::YEBERR(30414, "Twoje hasło straciło ważność. Zmień hasło.", "", "",
                     "Wymagana jest okresowa zmiana hasła operatora.");
         break;

@@ -58,7 +58,7 @@ RetailLogin::Outcome RetailLogin::attempt() {
         ident_ = std::string(text::clip(card().Ope_Ident));
         if (card().Ope_Zablokowane > 0) {
             if (batch_ == 0) msg::YEBERR(1005);
-            result_ = -4;
+            result_ = LoginResult::MayNotLogIn;
             return Outcome::Decided;
         }
         policy_.UstawDaneOperatora();
@@ -81,7 +81,7 @@ RetailLogin::Outcome RetailLogin::attempt() {
     }
     if (!ident_.empty() && (!password_.empty() || batch_ != 0)) return compare_before_window();
     if (batch_ != 0) {
-        result_ = -6;
+        result_ = LoginResult::NoIdent;
         return Outcome::Decided;
     }
     return Outcome::Window;
@@ -90,14 +90,14 @@ RetailLogin::Outcome RetailLogin::attempt() {
 RetailLogin::Outcome RetailLogin::compare_before_window() {
     if (!PorownajHaslo(password_, kPasswordBuffer)) {
         if (batch_ != 0) {
-            result_ = -5;
+            result_ = LoginResult::WrongPassword;
             return Outcome::Decided;
         }
         return Outcome::Window;
     }
     if (policy_.SprawdzHaslo(password_) == 0) {
         if (batch_ == 0) policy_.PokazBladHasla();
-        result_ = -5;
+        result_ = LoginResult::WrongPassword;
         return Outcome::Decided;
     }
     let_in_before_window();
