@@ -13,6 +13,7 @@
 #include "platform/frame/frame.hpp"
 #include "platform/ui/window.hpp"
 #include "procs/exports.hpp"
+#include "shared/gid_kinds.hpp"
 
 namespace yeb::config {
 
@@ -68,9 +69,9 @@ std::optional<std::string> colour_pair(SHORT gidTyp, LONG id, LONG kind, bool by
     };
     if (by_id)
         by_entry(kPair12, gidTyp);
-    else if (kind == 32)
+    else if (kind == shared::gid::kContractorCard)
         by_entry(kPair13, 14);
-    else if (kind == 16)
+    else if (kind == shared::gid::kGoodsCard)
         by_entry(kPair12, 117);
     else if (kind == 4185)
         by_entry(kPair12, 96);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/exports/types.hpp"
+#include "shared/gid_kinds.hpp"
 
 namespace yeb::dictionaries {
 
@@ -41,7 +42,8 @@ void ADDBYCATRYBUT(KntAtrybutEntry e);
 std::vector<KntAtrybutEntry> copy_attribute_classes();
 void clear_attribute_classes();
 
-inline constexpr SHORT kKntAtrybutTyp = 32;
+// The kind of the attribute rows of KntAtrybuty: they belong to contractor cards.
+inline constexpr SHORT kKntAtrybutTyp = shared::gid::kContractorCard;
 
 std::string PODAJSTANAZWA(std::string code);
 LONG CZYKSIEGASRTWYKORZYSTANA(CString& book);

@@ -17,6 +17,7 @@
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
 #include "shared/configuration_group.hpp"
+#include "shared/gid_kinds.hpp"
 
 namespace yeb::login {
 
@@ -89,7 +90,7 @@ bool create_administrator(const std::string& digest) {
     if (!sta.get(1)) {
         if (db::ERRORCODE() != db::kErrNotFound && db::ERRORCODE() != db::kErrNoRecord) return false;
         sta.clear();
-        sta.rec.Sta_GIDTyp = 224;
+        sta.rec.Sta_GIDTyp = shared::gid::kWorkstationCard;
         sta.rec.Sta_GIDFirma = firma;
         sta.rec.Sta_Nazwa = "_Administrator";
         sta.rec.Sta_TS = time::TIMESTAMP();
@@ -115,12 +116,12 @@ bool create_administrator(const std::string& digest) {
             auto& dao = db::thread_table<dict::DaneObiektyRec>();
             dao.clear();
             dao.rec.DAO_DABId = static_cast<std::int32_t>(dab);
-            dao.rec.DAO_ObiTyp = 224;
+            dao.rec.DAO_ObiTyp = shared::gid::kWorkstationCard;
             dao.rec.DAO_ObiNumer = sta.rec.Sta_GIDNumer;
             dao.rec.DAO_ObiLp = sta.rec.Sta_GIDLp;
             if (!dao.get(0)) {
                 dao.rec.DAO_DABId = static_cast<std::int32_t>(dab);
-                dao.rec.DAO_ObiTyp = 224;
+                dao.rec.DAO_ObiTyp = shared::gid::kWorkstationCard;
                 dao.rec.DAO_ObiNumer = sta.rec.Sta_GIDNumer;
                 dao.rec.DAO_ObiLp = sta.rec.Sta_GIDLp;
                 dao.rec.DAO_Przelacznik1 = dao.rec.DAO_Przelacznik2 = dao.rec.DAO_Przelacznik3 =
@@ -133,7 +134,7 @@ bool create_administrator(const std::string& digest) {
 
     ope.clear();
     auto& o = ope.rec;
-    o.Ope_GIDTyp = 128;
+    o.Ope_GIDTyp = shared::gid::kOperatorCard;
     o.Ope_GIDFirma = firma;
     o.Ope_StaTyp = sta.rec.Sta_GIDTyp;
     o.Ope_StaFirma = sta.rec.Sta_GIDFirma;
@@ -202,11 +203,11 @@ bool create_administrator(const std::string& digest) {
     auto& kap = db::thread_table<dict::KntAplikacjeRec>();
     return insert_counted([&]() -> int {
         kap.clear();
-        kap.rec.KAp_KntTyp = -32;
+        kap.rec.KAp_KntTyp = shared::gid::kContractorGroup;
         kap.rec.KAp_KntFirma = 0;
         kap.rec.KAp_KntNumer = o.Ope_GIDNumer;
         kap.rec.KAp_OpeNumer = o.Ope_GIDNumer;
-        kap.rec.KAp_AplTyp = 208;
+        kap.rec.KAp_AplTyp = shared::gid::kWarehouse;
         kap.rec.KAp_AplFirma = firma;
         return kap.add_identity() ? 1 : 0;
     });
