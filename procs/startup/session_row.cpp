@@ -241,6 +241,14 @@ void close_row() {
 
 }  // namespace
 
+namespace {
+// Until a single-sign-on client is installed, an open sign-on session can only be noted
+// for the administrator.
+void default_sso_session_end() {
+    msg::system_log().DOPISZ("Sesja logowania jednokrotnego nie została zakończona: brak klienta", 1);
+}
+}  // namespace
+
 void set_sso_session_end(std::function<void()> end) {
     std::lock_guard l(g_sso_mu);
     g_sso_end = std::move(end);
@@ -255,7 +263,7 @@ void end_sso_session_if_open() {
         end = g_sso_end;
     }
     if (end) end();
-    else msg::system_log().DOPISZ("Sesja logowania jednokrotnego nie została zakończona: brak klienta", 1);
+    else default_sso_session_end();
 }
 
 void USTAWFLAGESS(LONG flag) { g_silenced = flag; }

@@ -17,6 +17,7 @@
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/os/crypto.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/text/fixed.hpp"
@@ -263,7 +264,7 @@ LONG INICJUJ_SYSTEM(shared::T_G_INICJALIZUJSYSTEMPARAMS& params) {
     write_ref(params.BAZA_, baza);
     write_ref(params.OPERIDENT_, op);
     write_ref(params.HASLO_, haslo);
-    std::fill(haslo.begin(), haslo.end(), '\0');
+    os::cleanse(haslo);
     if (login != 0) return leave(login);
 
     if (db::CHECKOPEN(rt::LOKALNY_KATALOG.get(), db::thread_table<dict::SystemYebRec>()) != 0 ||
