@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,6 +180,15 @@ TEST_P(Start, ServerClockAgainstTheWorkstation) {
 }
 
 TEST_P(Start, ShellHandOver) {
+    // The hand-over's name is the machine's, so test processes running at once (both
+    // engines, other checkouts) would take each other's: one at a time.
+    const int guard = open("/tmp/yeb-test-shell-handover.lock", O_CREAT | O_RDWR, 0666);
+    ASSERT_GE(guard, 0);
+    ASSERT_EQ(flock(guard, LOCK_EX), 0);
+    struct Unlock {
+        int fd;
+        ~Unlock() { close(fd); }
+    } unlock{guard};
     const std::string key = st::shell_handover_key();
     EXPECT_EQ(key.rfind("YEBQZSHELLMSSQL", 0), 0u);
     // A silent-mode start leaves the hand-over where it is.
