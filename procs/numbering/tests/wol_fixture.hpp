@@ -152,6 +152,21 @@ inline HeaderTable& magnag() {
 
 inline constexpr LONG kFirma = 7;
 
+// The calling thread's trade-header buffer as a new header of type 1, March 2024, dated the
+// given day of the month.
+inline TraNagRec& trade_header(int dzien, LONG numer = 0, const char* seria = "FA") {
+    auto& r = db::thread_table<TraNagRec>().rec;
+    r = {};
+    r.TrN_GIDFirma = kFirma;
+    r.TrN_TrNTyp = 1;
+    r.TrN_TrNRok = 2024;
+    r.TrN_TrNMiesiac = 3;
+    r.TrN_TrNSeria = seria;
+    r.TrN_TrNNumer = numer;
+    r.TrN_Data = time::day_number(2024, 3, dzien);
+    return r;
+}
+
 class WolDb : public db::testing::CompanyDb {
 protected:
     WolDb() : CompanyDb("wol") {}
@@ -194,15 +209,7 @@ protected:
     static void add_tranag(LONG numer, int dzien, std::int16_t lp = 127) {
         auto& t = db::thread_table<TraNagRec>();
         ASSERT_TRUE(t.open());
-        t.rec = {};
-        t.rec.TrN_GIDFirma = kFirma;
-        t.rec.TrN_TrNTyp = 1;
-        t.rec.TrN_TrNRok = 2024;
-        t.rec.TrN_TrNMiesiac = 3;
-        t.rec.TrN_TrNSeria = "FA";
-        t.rec.TrN_TrNNumer = numer;
-        t.rec.TrN_TrNLp = lp;
-        t.rec.TrN_Data = day(2024, 3, dzien);
+        trade_header(dzien, numer).TrN_TrNLp = lp;
         ASSERT_TRUE(t.add_identity()) << db::FILEERROR();
     }
     static void delete_tranag(LONG numer) {

@@ -185,13 +185,7 @@ TEST_P(WolInvariant, StaleRowIsNeverProposed) {
     auto& t = db::thread_table<TraNagRec>();
     for (BYTE flag : {BYTE(0), BYTE(1)}) {
         shared::Grupa_KonfiguracjiThread::current().FlagaNumeracjiWatku = flag;
-        t.rec = {};
-        t.rec.TrN_GIDFirma = kFirma;
-        t.rec.TrN_TrNTyp = 1;
-        t.rec.TrN_TrNRok = 2024;
-        t.rec.TrN_TrNMiesiac = 3;
-        t.rec.TrN_TrNSeria = "FA";
-        t.rec.TrN_Data = march(3);
+        trade_header(3);
         EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 0) << int(flag);
         EXPECT_EQ(t.rec.TrN_TrNNumer, 5 + flag);
     }
@@ -230,17 +224,7 @@ TEST_P(WolInvariant, TwoConnectionsInterleaved) {
         std::function<void()> a, b;
         V after;
     };
-    auto new_header = [](int dzien, LONG numer = 0) {
-        auto& t = db::thread_table<TraNagRec>();
-        t.rec = {};
-        t.rec.TrN_GIDFirma = kFirma;
-        t.rec.TrN_TrNTyp = 1;
-        t.rec.TrN_TrNRok = 2024;
-        t.rec.TrN_TrNMiesiac = 3;
-        t.rec.TrN_TrNSeria = "FA";
-        t.rec.TrN_TrNNumer = numer;
-        t.rec.TrN_Data = march(dzien);
-    };
+    auto new_header = [](int dzien, LONG numer = 0) { trade_header(dzien, numer); };
     auto write_and_take = [new_header](LONG n) {
         return [=] {
             new_header(static_cast<int>(n), n);
@@ -319,13 +303,7 @@ TEST_P(WolInvariant, RetryAfterARefusedInsertStaysInTheCallersTransaction) {
     msg::set_presenter(presenter);
     ASSERT_TRUE(db::transactions().start("wywolujacy"));
     auto& t = db::thread_table<TraNagRec>();
-    t.rec = {};
-    t.rec.TrN_GIDFirma = kFirma;
-    t.rec.TrN_TrNTyp = 1;
-    t.rec.TrN_TrNRok = 2024;
-    t.rec.TrN_TrNMiesiac = 3;
-    t.rec.TrN_TrNSeria = "FA";
-    t.rec.TrN_Data = march(1);
+    trade_header(1);
     EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 0);
     msg::set_presenter(nullptr);
     rt::QZAPIACTIVE = 1;
@@ -347,15 +325,8 @@ TEST_P(WolInvariant, ParallelNumberingOfOneScopeRefusesNone) {
         threads.emplace_back([&] {
             ASSERT_TRUE(db::open_thread(source_)) << db::FILEERROR();
             become_worker();
-            auto& t = db::thread_table<TraNagRec>();
             for (int i = 0; i < kEach; ++i) {
-                t.rec = {};
-                t.rec.TrN_GIDFirma = kFirma;
-                t.rec.TrN_TrNTyp = 1;
-                t.rec.TrN_TrNRok = 2024;
-                t.rec.TrN_TrNMiesiac = 3;
-                t.rec.TrN_TrNSeria = "FA";
-                t.rec.TrN_Data = march(5);
+                trade_header(5);
                 if (W::Autonumeruj(1, std::nullopt) != 0) ++refused;
             }
             db::close_thread();
@@ -433,13 +404,7 @@ struct Worker {
         switch (pick(0, 5)) {
             case 0:
             case 1: {
-                t.rec = {};
-                t.rec.TrN_GIDFirma = kFirma;
-                t.rec.TrN_TrNTyp = 1;
-                t.rec.TrN_TrNRok = 2024;
-                t.rec.TrN_TrNMiesiac = 3;
-                t.rec.TrN_TrNSeria = seria();
-                t.rec.TrN_Data = march(pick(1, 28));
+                trade_header(pick(1, 28), 0, seria());
                 t.rec.TrN_Opis = tag;
                 return W::Autonumeruj(1, std::nullopt);
             }
