@@ -1,21 +1,26 @@
-// yebdb: creates, upgrades and checks a company database.
+// yebdb: creates, upgrades and checks a company database, and keeps this user's list of
+// known databases.
 //
-//   yebdb create SOURCE    a new company database: schema, server functions, system rows
-//   yebdb upgrade SOURCE   brings an existing database to the current schema; rows stay
-//   yebdb check SOURCE     verifies the schema and the system rows (exit 1 on a difference)
-//   yebdb create SOURCE --name NAME [--admin-password-file FILE]
-//                          also makes the first administrator and registers the database
-//   yebdb register NAME SOURCE   adds a database to the user's known databases
+//   yebdb create SOURCE [--name NAME] [--admin-password-file FILE]
+//   yebdb upgrade SOURCE | check SOURCE
+//   yebdb register NAME SOURCE | unregister NAME | list
 //
-// SOURCE is sqlite:PATH or a PostgreSQL URI (postgresql://...). Passwords come from the
-// URI's service and password files (or PGPASSWORD), never from the command line.
+// SOURCE is sqlite:PATH or a PostgreSQL URI (postgresql://...). Database passwords come from
+// the URI's service and password files (or PGPASSWORD), never from the command line.
+//
+// create is all or nothing: every argument, the administrator's password and the name are
+// checked before anything is written; a SQLite file is built beside its target and moved
+// into place at the end, and a PostgreSQL schema made by a create that then fails is dropped.
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,32 +39,49 @@
 namespace {
 
 namespace db = yeb::db;
+namespace fs = std::filesystem;
 namespace dict = yeb::dict;
 
 int usage(std::ostream& o, int rc) {
     o << "usage: yebdb create SOURCE [--name NAME] [--admin-password-file FILE]\n"
-         "       yebdb register NAME SOURCE\n"
          "       yebdb upgrade SOURCE\n"
          "       yebdb check SOURCE\n"
-         "       yebdb --help\n"
+         "       yebdb register NAME SOURCE\n"
+         "       yebdb unregister NAME\n"
+         "       yebdb list\n"
+         "       yebdb --help | --version\n";
+    if (rc != 0) return rc;
+    o << "\n"
+         "  create     makes a new company database: the schema YEB with every table of the\n"
+         "             data dictionary, the server functions, the system rows (database type,\n"
+         "             version and company number), the company's centre and the first\n"
+         "             administrator ADMIN, whose password is the first line of FILE (asked\n"
+         "             twice on the terminal when no file is given; refused without either).\n"
+         "             With --name it also registers the database under NAME. Nothing is\n"
+         "             left behind when it fails. Refuses an existing SQLite file and a\n"
+         "             database that already has the system table.\n"
+         "  upgrade    adds what an existing database lacks (tables, columns, keys, server\n"
+         "             functions) and brings its version row up to date; no row is lost.\n"
+         "  check      reports every missing table, column or key and a wrong or missing\n"
+         "             system row; exit status 1 when there is any.\n"
+         "  register   adds or replaces NAME in this user's known databases (a SQLite file\n"
+         "             must exist; it is kept by its absolute path).\n"
+         "  unregister removes NAME from the known databases (the database stays).\n"
+         "  list       the known databases: name, tab, connection text.\n"
          "\n"
-         "  create   makes a new company database: the schema YEB with every table of the\n"
-         "           data dictionary, the server functions and the system rows (database\n"
-         "           type, version and company number) and the company's centre. Refuses\n"
-         "           a database that already has the system table. With --name or\n"
-         "           --admin-password-file it also makes the first administrator ADMIN,\n"
-         "           whose password is the first line of FILE (asked on the terminal when\n"
-         "           no file is given), and registers the database under NAME (when given)\n"
-         "           in this user's known databases.\n"
-         "  upgrade  adds what an existing database lacks (tables, columns, keys, server\n"
-         "           functions) and brings its version row up to date; no row is lost.\n"
-         "  register adds or replaces NAME in this user's known databases.\n"
-         "  check    reports every missing table, column or key and a wrong or missing\n"
-         "           system row; exit status 1 when there is any.\n"
+         "  SOURCE     sqlite:PATH (one file) or a PostgreSQL URI as libpq reads it:\n"
+         "             postgresql://[user@]host[:port]/db or postgresql://user@/db?host=/socket/dir\n"
+         "             (the password from ~/.pgpass, a service file or PGPASSWORD).\n"
          "\n"
-         "  SOURCE   sqlite:PATH (one file) or a PostgreSQL URI, postgresql://[user@]host/db\n"
-         "           (the password from ~/.pgpass, a service file or PGPASSWORD).\n";
+         "Exit status: 0 done, 1 failed (the cause on stderr), 2 wrong arguments.\n";
     return rc;
+}
+
+// A server's message may run over several lines (DETAIL, HINT): the cause is the first.
+std::string first_line(const std::string& m) {
+    std::string l = m.substr(0, m.find('\n'));
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
+    return l;
 }
 
 std::unique_ptr<db::Connection> connect(const std::string& text, bool create) {
@@ -74,7 +96,12 @@ std::unique_ptr<db::Connection> connect(const std::string& text, bool create) {
     o.create = create;
     db::DriverError e;
     auto c = db::Connection::open(src, o, &e);
-    if (!c) std::cerr << "yebdb: cannot open " << text << ": " << e.message << " (" << e.code << ")\n";
+    if (c) return c;
+    std::cerr << "yebdb: cannot open " << text << ": " << first_line(e.message) << "\n";
+    if (src.engine == db::Engine::postgres && e.message.find("does not exist") != std::string::npos &&
+        e.message.find("database") != std::string::npos)
+        std::cerr << "yebdb: make the empty database first, for example: createdb -h HOST -U OWNER NAME"
+                     " (or psql -c 'CREATE DATABASE NAME'), then run create again\n";
     return c;
 }
 
@@ -114,7 +141,7 @@ bool add_company_centre(db::Connection& c) {
         {std::string("FIRMA"), std::string("Centrum główne")});
 }
 
-bool upgrade(db::Connection& c, bool fresh) {
+bool upgrade(db::Connection& c, bool fresh, bool verbose) {
     std::vector<std::string> log;
     db::DriverError e;
     if (!c.begin()) {
@@ -136,7 +163,8 @@ bool upgrade(db::Connection& c, bool fresh) {
         std::cerr << "yebdb: " << e.message << " (" << e.code << ")\n";
         return false;
     }
-    for (const auto& l : log) std::cout << l << "\n";
+    if (verbose)
+        for (const auto& l : log) std::cout << l << "\n";
     return true;
 }
 
@@ -160,15 +188,20 @@ int check(db::Connection& c) {
 bool read_password(const std::string& file, std::string& out) {
     if (!file.empty()) {
         std::ifstream in(file);
-        if (!in || !std::getline(in, out)) {
-            std::cerr << "yebdb: cannot read the password from " << file << "\n";
+        if (!in) {
+            std::cerr << "yebdb: cannot read the password from " << file << ": " << std::strerror(errno) << "\n";
+            return false;
+        }
+        if (!std::getline(in, out)) {
+            std::cerr << "yebdb: " << file << " is empty: its first line is the administrator's password\n";
             return false;
         }
         if (!out.empty() && out.back() == '\r') out.pop_back();
         return true;
     }
     if (!isatty(STDIN_FILENO)) {
-        std::cerr << "yebdb: no --admin-password-file and no terminal to ask on\n";
+        std::cerr << "yebdb: the first administrator needs a password: give --admin-password-file FILE"
+                     " (no terminal to ask on)\n";
         return false;
     }
     termios old {};
@@ -182,6 +215,10 @@ bool read_password(const std::string& file, std::string& out) {
     std::cerr << "\nPowtórz hasło: " << std::flush;
     std::getline(std::cin, again);
     tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    if (!std::cin) {
+        std::cerr << "\nyebdb: the password entry ended\n";
+        return false;
+    }
     std::cerr << "\n";
     const bool same = out == again;
     yeb::os::wipe(again);
@@ -189,8 +226,9 @@ bool read_password(const std::string& file, std::string& out) {
     return same;
 }
 
-// The first administrator of the new database, with the password's digest only.
-bool bootstrap(const std::string& source, const std::string& password_file) {
+// The administrator's password, checked as the password editor checks it; its digest only
+// is kept. Read before anything is created, so a refusal leaves nothing behind.
+bool admin_digest(const std::string& password_file, std::string& digest) {
     std::string pw;
     if (!read_password(password_file, pw)) return false;
     const std::string why = yeb::login::check_new_password(pw, pw, 16);
@@ -199,8 +237,13 @@ bool bootstrap(const std::string& source, const std::string& password_file) {
         yeb::os::wipe(pw);
         return false;
     }
-    const std::string digest = yeb::login::ZAKODUJHASLOSHA256(pw);
+    digest = yeb::login::ZAKODUJHASLOSHA256(pw);
     yeb::os::wipe(pw);
+    return true;
+}
+
+// The first administrator of the new database.
+bool bootstrap(const std::string& source, const std::string& digest) {
     yeb::startup::ZaladujDefinicjeKomunikatow();
     if (!db::open_main(source)) {
         std::cerr << "yebdb: cannot open " << source << ": " << db::FILEERROR() << "\n";
@@ -209,11 +252,42 @@ bool bootstrap(const std::string& source, const std::string& password_file) {
     yeb::startup::POBIERZ_FIRMAID();
     const bool ok = yeb::login::sprawdz_czy_sa_administratorzy(digest);
     db::close_main();
-    if (!ok) std::cerr << "yebdb: the first administrator could not be made\n";
+    if (!ok) std::cerr << "yebdb: the first administrator could not be made: " << first_line(db::FILEERROR()) << "\n";
     return ok;
 }
 
+// The source as it is kept: a SQLite file by its absolute path, so the name works from any
+// folder. Empty (with the cause said) when the file is not there.
+std::string source_to_keep(const std::string& source, bool must_exist) {
+    if (source.rfind("sqlite:", 0) != 0) return source;
+    std::error_code ec;
+    const fs::path path = fs::absolute(source.substr(7), ec).lexically_normal();
+    if (ec) {
+        std::cerr << "yebdb: " << source.substr(7) << ": " << ec.message() << "\n";
+        return {};
+    }
+    if (must_exist && !fs::is_regular_file(path, ec)) {
+        std::cerr << "yebdb: " << path.string() << " does not exist (make it with yebdb create)\n";
+        return {};
+    }
+    return "sqlite:" + path.string();
+}
+
+// What register_name would refuse, said before create writes anything.
+bool can_register(const std::string& name, const std::string& source) {
+    if (!yeb::ext::valid_database_name(name)) {
+        std::cerr << "yebdb: \"" << name << "\" cannot be a database name (empty, or a tab, line break or |)\n";
+        return false;
+    }
+    if (!yeb::ext::connection_text_for_source(source)) {
+        std::cerr << "yebdb: " << source << " names no host and database to register\n";
+        return false;
+    }
+    return true;
+}
+
 bool register_name(const std::string& name, const std::string& source) {
+    if (!can_register(name, source)) return false;
     auto text = yeb::ext::connection_text_for_source(source);
     if (!text) {
         std::cerr << "yebdb: " << source << " is not a source to register (sqlite:PATH or postgresql://...)\n";
@@ -232,58 +306,193 @@ bool register_name(const std::string& name, const std::string& source) {
     return true;
 }
 
+// A SQLite file and the journal files beside it.
+void remove_sqlite_files(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
+}
+
+// The schema, the system rows and the first administrator, on a source nothing else uses yet.
+bool build(const std::string& source, const std::string& digest, bool verbose) {
+    auto c = connect(source, true);
+    if (!c || !upgrade(*c, true, verbose)) return false;
+    c.reset();
+    return bootstrap(source, digest);
+}
+
+// Built beside the target and moved into place only when whole: a failed create leaves no file.
+bool create_sqlite(const std::string& path, const std::string& digest, bool verbose) {
+    const std::string part = path + ".part" + std::to_string(::getpid());
+    remove_sqlite_files(part);
+    bool ok = build("sqlite:" + part, digest, verbose);
+    if (ok && ::link(part.c_str(), path.c_str()) != 0) {
+        std::cerr << "yebdb: cannot put the new database in place at " << path << ": " << std::strerror(errno) << "\n";
+        ok = false;
+    }
+    remove_sqlite_files(part);
+    return ok;
+}
+
+// PostgreSQL cannot build elsewhere and move: a create that fails drops the schema it made.
+bool create_postgres(const std::string& source, const std::string& digest, bool verbose) {
+    auto c = connect(source, true);
+    if (!c) return false;
+    const bool had_schema = db::company_schema_exists(*c);
+    c.reset();
+    if (build(source, digest, verbose)) return true;
+    if (had_schema) {
+        std::cerr << "yebdb: the schema YEB was there before; what create added to it stays\n";
+        return false;
+    }
+    c = connect(source, false);
+    if (!c || !db::drop_company_schema(*c))
+        std::cerr << "yebdb: the half-made schema YEB could not be dropped: drop it by hand (DROP SCHEMA yeb CASCADE)\n";
+    return false;
+}
+
+// Undoes a create whose registration failed.
+void remove_created(const db::Source& src, const std::string& source) {
+    if (src.engine == db::Engine::sqlite) {
+        remove_sqlite_files(src.target);
+        return;
+    }
+    if (auto c = connect(source, false)) db::drop_company_schema(*c);
+}
+
+struct Command {
+    const char* name;
+    std::size_t operands;  // the words after the command, options left out
+};
+constexpr Command kCommands[] = {{"create", 1}, {"upgrade", 1}, {"check", 1},
+                                 {"register", 2}, {"unregister", 1}, {"list", 0}};
+
+int bad_arguments(const std::string& why) {
+    std::cerr << "yebdb: " << why << "\n";
+    return usage(std::cerr, 2);
+}
+
+int list_databases() {
+    try {
+        const auto c = yeb::ext::load_collection();
+        for (const auto& d : c.databases) std::cout << d.name << '\t' << d.text << '\n';
+        if (c.databases.empty()) std::cerr << "yebdb: no known databases in " << yeb::ext::known_databases_file() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "yebdb: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int unregister(const std::string& name) {
+    try {
+        if (!yeb::ext::unregister_database(name)) {
+            std::cerr << "yebdb: no known database named \"" << name << "\" (yebdb list shows them)\n";
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "yebdb: " << e.what() << "\n";
+        return 1;
+    }
+    std::cout << "unregistered " << name << "\n";
+    return 0;
+}
+
+int create(const std::string& given, const std::string* name, const std::string& password_file, bool verbose) {
+    db::Source src;
+    std::string why;
+    if (!db::parse_source(given, src, &why)) return bad_arguments(why);
+    const std::string source = source_to_keep(given, false);
+    if (source.empty()) return 1;
+    if (name && !can_register(*name, source)) return usage(std::cerr, 2);
+    if (src.engine == db::Engine::sqlite) {
+        src.target = source.substr(7);
+        std::error_code ec;
+        if (fs::exists(src.target, ec)) {
+            std::cerr << "yebdb: " << src.target << " already exists (create makes a new file; upgrade brings an existing company database up to date)\n";
+            return 1;
+        }
+    } else {
+        auto c = connect(source, true);
+        if (!c) return 1;
+        if (has_system_table(*c)) {
+            std::cerr << "yebdb: " << given << " already holds a company database (use upgrade)\n";
+            return 1;
+        }
+    }
+    std::string digest;
+    if (!admin_digest(password_file, digest)) return 1;
+    const bool made = src.engine == db::Engine::sqlite ? create_sqlite(src.target, digest, verbose)
+                                                       : create_postgres(source, digest, verbose);
+    if (!made) return 1;
+    if (name && !register_name(*name, source)) {
+        remove_created(src, source);
+        std::cerr << "yebdb: nothing was created\n";
+        return 1;
+    }
+    std::cout << "created " << source << " with the administrator ADMIN\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage(std::cerr, 2);
-    if (args[0] == "--help" || args[0] == "-h") return usage(std::cout, 0);
-    const std::string& cmd = args[0];
-    if (cmd == "register") {
-        if (args.size() != 3) return usage(std::cerr, 2);
-        db::Source src;
-        std::string why;
-        if (!db::parse_source(args[2], src, &why)) {
-            std::cerr << "yebdb: " << why << "\n";
-            return 2;
-        }
-        return register_name(args[1], args[2]) ? 0 : 1;
-    }
-    std::string name, password_file;
-    bool with_admin = false;
-    if (cmd == "create") {
-        for (std::size_t i = 2; i < args.size(); ++i) {
-            if ((args[i] == "--name" || args[i] == "--admin-password-file") && i + 1 < args.size()) {
-                (args[i] == "--name" ? name : password_file) = args[i + 1];
-                with_admin = true;
-                ++i;
-            } else {
-                return usage(std::cerr, 2);
-            }
-        }
-        args.resize(2);
-    }
-    if (args.size() != 2) return usage(std::cerr, 2);
-    if (cmd != "create" && cmd != "upgrade" && cmd != "check") return usage(std::cerr, 2);
-    auto c = connect(args[1], cmd == "create");
-    if (!c) return 1;
-    if (cmd == "create") {
-        if (has_system_table(*c)) {
-            std::cerr << "yebdb: " << args[1] << " already holds a company database (use upgrade)\n";
-            return 1;
-        }
-        if (!upgrade(*c, true)) return 1;
-        c.reset();
-        if (with_admin && !bootstrap(args[1], password_file)) return 1;
-        if (!name.empty() && !register_name(name, args[1])) return 1;
+    const std::string cmd = args[0];
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") return usage(std::cout, 0);
+    if (cmd == "--version") {
+        std::cout << "yebdb " << YEB_VERSION << " (database version " << dict::kDatabaseVersion << ")\n";
         return 0;
     }
+    const Command* command = nullptr;
+    for (const auto& c : kCommands)
+        if (cmd == c.name) command = &c;
+    if (command == nullptr) return bad_arguments("unknown command \"" + cmd + "\"");
+
+    std::vector<std::string> operands;
+    std::optional<std::string> name;
+    std::string password_file;
+    bool verbose = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") return usage(std::cout, 0);
+        if (a == "--verbose" || a == "-v") {
+            verbose = true;
+        } else if (a == "--name" || a == "--admin-password-file") {
+            if (cmd != "create") return bad_arguments(a + " belongs to create");
+            if (i + 1 >= args.size()) return bad_arguments(a + " needs a value");
+            (a == "--name" ? name.emplace() : password_file) = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            return bad_arguments("unknown option \"" + a + "\"");
+        } else {
+            operands.push_back(a);
+        }
+    }
+    if (operands.size() != command->operands)
+        return bad_arguments(cmd + " takes " + std::to_string(command->operands) + " argument(s), " +
+                             std::to_string(operands.size()) + " given");
+
+    if (cmd == "list") return list_databases();
+    if (cmd == "unregister") return unregister(operands[0]);
+    if (cmd == "register") {
+        db::Source src;
+        std::string why;
+        if (!db::parse_source(operands[1], src, &why)) return bad_arguments(why);
+        const std::string source = source_to_keep(operands[1], true);
+        if (source.empty()) return 1;
+        return register_name(operands[0], source) ? 0 : 1;
+    }
+    if (cmd == "create") return create(operands[0], name ? &*name : nullptr, password_file, verbose);
+    db::Source src;
+    std::string why;
+    if (!db::parse_source(operands[0], src, &why)) return bad_arguments(why);
+    auto c = connect(operands[0], false);
+    if (!c) return 1;
     if (cmd == "upgrade") {
         if (!has_system_table(*c)) {
-            std::cerr << "yebdb: " << args[1] << " holds no company database (use create)\n";
+            std::cerr << "yebdb: " << operands[0] << " holds no company database (use create)\n";
             return 1;
         }
-        return upgrade(*c, false) ? 0 : 1;
+        return upgrade(*c, false, true) ? 0 : 1;
     }
     return check(*c);
 }

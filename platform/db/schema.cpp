@@ -196,4 +196,17 @@ std::vector<std::string> check_schema(Connection& c, std::span<const TableDef* c
     return out;
 }
 
+bool company_schema_exists(Connection& c) {
+    if (c.engine() == Engine::sqlite) return true;
+    Statement* st = c.prepare("SELECT 1 FROM pg_namespace WHERE nspname = 'yeb'");
+    const bool found = st && st->execute({}) && st->next_row();
+    if (st) st->reset();
+    return found;
+}
+
+bool drop_company_schema(Connection& c) {
+    if (c.engine() == Engine::sqlite) return true;
+    return c.exec_script("DROP SCHEMA IF EXISTS yeb CASCADE");
+}
+
 }  // namespace yeb::db

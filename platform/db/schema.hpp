@@ -22,4 +22,10 @@ bool upgrade_schema(Connection& c, std::span<const TableDef* const> tables,
 // The differences between the database and the definitions, one line each (none = empty).
 std::vector<std::string> check_schema(Connection& c, std::span<const TableDef* const> tables);
 
+// Whether the schema YEB is there (SQLite: always; its tables live in the file itself).
+bool company_schema_exists(Connection& c);
+// Drops the schema YEB and everything in it: the undo of a failed create on PostgreSQL. On
+// SQLite there is nothing to drop (the caller removes the file); true.
+bool drop_company_schema(Connection& c);
+
 }  // namespace yeb::db

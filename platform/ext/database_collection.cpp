@@ -146,16 +146,51 @@ std::optional<std::string> connection_text_for_source(std::string_view source) {
     if (source.rfind("postgresql://", 0) == 0) rest = source.substr(13);
     else if (source.rfind("postgres://", 0) == 0) rest = source.substr(11);
     else return std::nullopt;
-    std::string_view no_query = rest.substr(0, rest.find('?'));
+    const std::size_t q = rest.find('?');
+    std::string_view no_query = rest.substr(0, q);
+    std::string_view query = q == std::string_view::npos ? std::string_view{} : rest.substr(q + 1);
     std::size_t slash = no_query.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
     std::string_view authority = no_query.substr(0, slash);
-    std::string_view dbname = no_query.substr(slash + 1);
+    std::string_view dbname = slash == std::string_view::npos ? std::string_view{} : no_query.substr(slash + 1);
     if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
     auto host = percent_decoded(authority);
     auto db = percent_decoded(dbname);
-    if (!host || !db || host->empty() || db->empty()) return std::nullopt;
+    if (!host || !db) return std::nullopt;
+    // The query's parameters win over the authority, as libpq reads them: a socket folder
+    // is only ever spelt there (?host=/run/postgresql).
+    std::string port;
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        std::string_view kv = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+        const std::size_t eq = kv.find('=');
+        if (eq == std::string_view::npos) continue;
+        auto value = percent_decoded(kv.substr(eq + 1));
+        if (!value) return std::nullopt;
+        const std::string_view key = kv.substr(0, eq);
+        if (key == "host") *host = *value;
+        else if (key == "port") port = *value;
+        else if (key == "dbname") *db = *value;
+    }
+    if (!port.empty()) {
+        if (std::size_t colon = host->rfind(':'); colon != std::string::npos && host->front() != '[')
+            host->resize(colon);
+        *host += ":" + port;
+    }
+    if (host->empty() || db->empty() || host->find(',') != std::string::npos) return std::nullopt;
     return "NET:" + element(*db) + "," + element(*host);
+}
+
+bool valid_database_name(std::string_view name) { return valid_name(name); }
+
+bool unregister_database(std::string_view name) {
+    DatabaseCollection c = load_collection();
+    const std::size_t before = c.databases.size();
+    std::erase_if(c.databases, [&](const KnownDatabase& d) { return text::compare_ci(d.name, text::clip(name)) == 0; });
+    if (c.databases.size() == before) return false;
+    if (text::compare_ci(c.default_name, text::clip(name)) == 0) c.default_name.clear();
+    save_collection(c);
+    return true;
 }
 
 void KOLEKCJABAZ_NAZWY(std::string& names, LONG& position, std::optional<BYTE>) {

@@ -36,10 +36,15 @@ DatabaseCollection load_collection();
 void save_collection(const DatabaseCollection& c);
 // Adds or replaces `name`; false (nothing written) for a name that cannot be kept.
 bool register_database(std::string_view name, std::string_view connection_text);
+// Removes `name`; false when it is not there. Throws store::StoreError.
+bool unregister_database(std::string_view name);
+// A name register_database would keep.
+bool valid_database_name(std::string_view name);
 
-// The connection text of an engine SOURCE (sqlite:PATH, postgresql://[user@]host[:port]/db):
-// "NET:PATH,sqlite" or "NET:db,host[:port]" (elements quoted when needed). A login in the
-// URI is dropped: connections take the stored database logins. nullopt for another SOURCE.
+// The connection text of an engine SOURCE (sqlite:PATH, postgresql://[user@]host[:port]/db,
+// with libpq's ?host=, ?port=, ?dbname= and percent-encoding): "NET:PATH,sqlite" or
+// "NET:db,host[:port]" (elements quoted when needed; a socket folder is a host). A login in
+// the URI is dropped: connections take the stored database logins. nullopt for another SOURCE.
 std::optional<std::string> connection_text_for_source(std::string_view source);
 
 // --- the tool library's entry points (they never throw; a failure reads as empty) ----

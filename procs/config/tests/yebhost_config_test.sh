@@ -4,6 +4,9 @@
 set -euo pipefail
 yebhost="$1"; yebdb="$2"; tmp="$3"
 mkdir -p "$tmp"
+pw="$tmp/yebhost_config_pw_$$"
+printf 'Dem0!haslo\n' > "$pw"
+trap 'rm -f "$pw"' EXIT
 read992() {
   "$yebhost" --db "$1" \
     call POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB '' 992 0 1/3/5 'Format numeracji dokumentów' \
@@ -16,7 +19,7 @@ POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB -> 1/3/5
 USTAW_ZMIENNA_KONFIG@FSSSB -> 0
 POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB -> 2/4/6"
 check() {
-  "$yebdb" create "$1" >/dev/null
+  "$yebdb" create "$1" --admin-password-file "$pw" >/dev/null
   got="$(read992 "$1")"
   if [ "$got" != "$want" ]; then printf 'got:\n%s\nwanted:\n%s\n' "$got" "$want"; exit 1; fi
 }

@@ -17,6 +17,9 @@ echo "$out"
 echo "$out" | head -1 | grep -q -- '-> 1'
 # a second create of the same file is refused; the administrator is not made twice
 ! "$yebdb" create "sqlite:$tmp/demo.db" --name DEMO --admin-password-file "$tmp/pw" 2>/dev/null
+# register keeps an existing file only
+! "$yebdb" register OTHER "sqlite:$tmp/other.db" 2>/dev/null
+cp "$tmp/demo.db" "$tmp/other.db"
 "$yebdb" register OTHER "sqlite:$tmp/other.db" >/dev/null
 grep -q "^db	OTHER	" "$YEB_HOME/known-databases"
 echo ok
