@@ -98,8 +98,7 @@ std::unique_ptr<db::Connection> connect(const std::string& text, bool create) {
     auto c = db::Connection::open(src, o, &e);
     if (c) return c;
     std::cerr << "yebdb: cannot open " << text << ": " << first_line(e.message) << "\n";
-    if (src.engine == db::Engine::postgres && e.message.find("does not exist") != std::string::npos &&
-        e.message.find("database") != std::string::npos)
+    if (db::missing_database(src, e))
         std::cerr << "yebdb: make the empty database first, for example: createdb -h HOST -U OWNER NAME"
                      " (or psql -c 'CREATE DATABASE NAME'), then run create again\n";
     return c;
@@ -351,8 +350,8 @@ bool create_postgres(const std::string& source, const std::string& digest, bool 
 
 // Undoes a create whose registration failed.
 void remove_created(const db::Source& src, const std::string& source) {
-    if (src.engine == db::Engine::sqlite) {
-        remove_sqlite_files(src.target);
+    if (const std::string file = db::source_file(src); !file.empty()) {
+        remove_sqlite_files(file);
         return;
     }
     if (auto c = connect(source, false)) db::drop_company_schema(*c);
@@ -403,11 +402,12 @@ int create(const std::string& given, const std::string* name, const std::string&
     const std::string source = source_to_keep(given, false);
     if (source.empty()) return 1;
     if (name && !can_register(*name, source)) return usage(std::cerr, 2);
-    if (src.engine == db::Engine::sqlite) {
-        src.target = source.substr(7);
+    db::parse_source(source, src);
+    const std::string file = db::source_file(src);
+    if (!file.empty()) {
         std::error_code ec;
-        if (fs::exists(src.target, ec)) {
-            std::cerr << "yebdb: " << src.target << " already exists (create makes a new file; upgrade brings an existing company database up to date)\n";
+        if (fs::exists(file, ec)) {
+            std::cerr << "yebdb: " << file << " already exists (create makes a new file; upgrade brings an existing company database up to date)\n";
             return 1;
         }
     } else {
@@ -420,8 +420,7 @@ int create(const std::string& given, const std::string* name, const std::string&
     }
     std::string digest;
     if (!admin_digest(password_file, digest)) return 1;
-    const bool made = src.engine == db::Engine::sqlite ? create_sqlite(src.target, digest, verbose)
-                                                       : create_postgres(source, digest, verbose);
+    const bool made = !file.empty() ? create_sqlite(file, digest, verbose) : create_postgres(source, digest, verbose);
     if (!made) return 1;
     if (name && !register_name(*name, source)) {
         remove_created(src, source);

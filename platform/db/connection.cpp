@@ -20,6 +20,14 @@ bool starts_with_ci(std::string_view s, std::string_view p) {
 }
 }  // namespace
 
+std::string source_file(const Source& src) { return src.engine == Engine::sqlite ? src.target : std::string(); }
+
+bool missing_database(const Source& src, const DriverError& e) {
+    return src.engine == Engine::postgres &&
+           (e.code == "3D000" || (e.message.find("database \"") != std::string::npos &&
+                                  e.message.find("does not exist") != std::string::npos));
+}
+
 bool parse_source(std::string_view text, Source& out, std::string* error) {
     if (starts_with_ci(text, "sqlite:")) {
         out.engine = Engine::sqlite;

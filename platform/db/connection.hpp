@@ -27,6 +27,10 @@ struct Source {
     std::string target;  // the file path, or the whole URI
 };
 bool parse_source(std::string_view text, Source& out, std::string* error = nullptr);
+// The file that holds the whole database of a source (SQLite), empty for a server's.
+std::string source_file(const Source& src);
+// True when an open failed because the server has no database of that name.
+bool missing_database(const Source& src, const DriverError& e);
 
 struct OpenOptions {
     std::string application_name = "yeb";

@@ -1,6 +1,8 @@
 #include "platform/db/session.hpp"
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/db/dialect.hpp"
@@ -46,20 +48,44 @@ ThreadDb& tdb() {
     return t;
 }
 
+std::mutex g_failed_mu;
+std::string g_failed;
+
+void remember_failure(const DriverError& e) {
+    std::string line = e.message.substr(0, e.message.find('\n'));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    std::lock_guard l(g_failed_mu);
+    g_failed = line.empty() ? "error " + e.code : line;
+}
+
 std::unique_ptr<Connection> connect(std::string_view source, const OpenOptions& opt) {
     Source src;
     std::string why;
     if (!parse_source(source, src, &why)) {
         set_driver_error(DriverError{"08001", why}, false);
+        remember_failure(DriverError{"08001", why});
         return nullptr;
     }
     DriverError e;
     auto c = Connection::open(src, opt, &e);
-    if (!c) set_driver_error(e, false);
+    if (!c) {
+        set_driver_error(e, false);
+        remember_failure(e);
+    }
     return c;
 }
 
 }  // namespace
+
+std::string last_failed_connection() {
+    std::lock_guard l(g_failed_mu);
+    return g_failed;
+}
+
+void clear_failed_connection() {
+    std::lock_guard l(g_failed_mu);
+    g_failed.clear();
+}
 
 bool is_main_thread() {
     return main_db().thread.load(std::memory_order_acquire) == std::this_thread::get_id();

@@ -27,6 +27,12 @@ void close_thread();
 // from the same source (with whatever the source now says).
 void disconnect_thread();
 bool is_main_thread();
+// The last connection of this process that could not be opened, with the driver's message
+// (its first line; never a password): what a host shows when a start fails. Cleared by
+// clear_failed_connection(); empty when none failed since.
+std::string last_failed_connection();
+void clear_failed_connection();
+
 // The source the main connection was opened from ("" before the first open_main).
 std::string main_source();
 // Closes the main connection and forgets the main thread (the process's last close).
