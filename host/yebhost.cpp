@@ -26,6 +26,8 @@
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/ext/database_collection.hpp"
+#include "platform/log/debug_trace.hpp"
+#include "platform/log/system_log.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/exports/call.hpp"
 #include "platform/rt/command_line.hpp"
@@ -90,7 +92,8 @@ void usage(std::ostream& o, bool full) {
          "  or missing for a call. A failed start says its cause on stderr, one line.\n"
          "\n"
          "  Environment: YEB_HOME (this user's data: settings, known databases, system.log),\n"
-         "  YEB_MACHINE_DIR (machine-wide data), YEB_LIB_DIR (where the libraries are).\n";
+         "  YEB_MACHINE_DIR (machine-wide data), YEB_LIB_DIR (where the libraries are),\n"
+         "  YEB_TRACE=1 (the debug trace into debug.log in this user's data) or YEB_TRACE=FILE.\n";
 }
 
 int usage_error(const std::string& why) {
@@ -186,6 +189,7 @@ struct Module {
             std::cerr << "yebhost: " << r.error << "\n";
             return false;
         }
+        yeb::log::DVS({"yebhost: ", e->name, " -> ", r.result});
         const std::string shown = name.substr(0, name.find('@'));
         if (result) std::cout << shown << " -> " << r.result << '\n' << std::flush;
         if (result) *result = r.result;
@@ -250,6 +254,11 @@ int start_failed(const std::string& stage, const std::string& result, const std:
     }
     auto say = [&](int rc, const std::string& why) {
         std::cerr << "yebhost: " << stage << " -> " << result << ": " << why << "\n";
+        yeb::log::DVS({"yebhost: the start failed: ", why});
+        // For the administrator: who could not start where, and why.
+        yeb::log::system_log(yeb::log::kWarning, "yebhost: start of operator " + (op.empty() ? std::string("?") : op) +
+                                                     " on " + (baza.empty() ? std::string("?") : baza) + " failed (" +
+                                                     std::to_string(rc) + "): " + why);
         return rc;
     };
     if (!failed_connection.empty())
@@ -410,6 +419,12 @@ int main(int argc, char** argv) {
     const bool interactive = !hidden && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     if (interactive) yeb::ui::set_backend(std::make_shared<yeb::ui::TerminalBackend>());
     yeb::msg::set_shown_hook(&message_shown);
+    // YEB_TRACE=1 traces into the user data folder's debug.log, YEB_TRACE=FILE into FILE.
+    if (const char* t = std::getenv("YEB_TRACE"); t != nullptr && *t != '\0' && std::string_view(t) != "0") {
+        const std::string_view file = std::string_view(t) == "1" ? std::string_view{} : std::string_view(t);
+        if (!yeb::log::ODL().START(file))
+            std::cerr << "yebhost: YEB_TRACE: cannot write " << (file.empty() ? yeb::log::debug_trace_file() : std::string(file)) << "\n";
+    }
     yeb::ui::attach_hooks(std::make_shared<WindowWatch>());
     if (!db_source.empty() && !yeb::db::open_main(db_source)) {
         std::cerr << "yebhost: cannot open " << db_source << ": " << one_line(yeb::db::FILEERROR()) << "\n";
@@ -443,6 +458,7 @@ int main(int argc, char** argv) {
             return kUsage;
         }
         std::cout << calls[k].name << " -> " << r.result << '\n';
+        yeb::log::DVS({"yebhost: ", calls[k].name, " -> ", r.result});
         for (const auto& [idx, v] : r.refs) std::cout << "  [" << idx << "] = " << v << '\n';
         if (r.status != YEB_CALL_OK && rc == kDone) rc = kFailed;
         if (!road && db_source.empty() && yeb::db::ERRORCODE() == yeb::db::kErrNotOpen) {

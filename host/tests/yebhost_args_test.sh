@@ -41,8 +41,12 @@ expect 5 "needs a database: give --db SOURCE"     call POBIERZ_ZMIENNA_KONFIG ''
 expect 5 "no known database named \"NOPE\""       baza=NOPE operator=ADMIN --password-file pw
 expect 4 "the operator ADMIN with this password is not let in" baza=DEMO operator=ADMIN haslo=wrong
 expect 4 "the operator NOBODY"                    baza=demo operator=NOBODY --password-file pw
+grep -q "start of operator NOBODY on demo failed (4)" "$YEB_HOME/system.log" || fail "no refused login in the system log"
 expect 0 ""                                       baza=DEMO operator=ADMIN --password-file pw
 grep -qx ZAMKNIECIE_SYSTEMU out || fail "the start with a password file"
+# YEB_TRACE=FILE traces the calls into FILE
+YEB_TRACE="$tmp/trace.log" "$yebhost" --db sqlite:demo.yeb call POBIERZ_FIRMAID > /dev/null
+grep -q 'yebhost: POBIERZ_FIRMAID@F -> 1' trace.log || fail "YEB_TRACE: $(cat trace.log 2>&1)"
 # haslo=- reads the password from standard input
 printf 'Dem0!haslo\n' | "$yebhost" baza=DEMO operator=ADMIN haslo=- | grep -qx ZAMKNIECIE_SYSTEMU || fail "haslo=-"
 # haslo= is blanked in the process's argument memory while it runs
