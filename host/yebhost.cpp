@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "host/registry_command.hpp"
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
 #include "platform/ext/database_collection.hpp"
@@ -70,7 +71,8 @@ enum Exit : int {
 void usage(std::ostream& o, bool full) {
     o << "usage: yebhost [--db SOURCE] [--app ID] [--hold] [--hidden] [--password-file FILE]\n"
          "               [baza=NAME operator=IDENT haslo=PASSWORD|-] [call NAME [ARG...]]...\n"
-         "       yebhost --list | --help | --version\n";
+         "       yebhost --list | --help | --version\n"
+         "       yebhost reg list|get|set|delete HIVE\\KEY ...   yebhost setting get|set ...\n";
     if (!full) return;
     o << "\n"
          "  With start parameters the module is started, its session opened and polled, the\n"
@@ -93,7 +95,9 @@ void usage(std::ostream& o, bool full) {
          "\n"
          "  Environment: YEB_HOME (this user's data: settings, known databases, system.log),\n"
          "  YEB_MACHINE_DIR (machine-wide data), YEB_LIB_DIR (where the libraries are),\n"
-         "  YEB_TRACE=1 (the debug trace into debug.log in this user's data) or YEB_TRACE=FILE.\n";
+         "  YEB_TRACE=1 (the debug trace into debug.log in this user's data) or YEB_TRACE=FILE.\n"
+         "\n";
+    yeb::host::registry_usage(o);
 }
 
 int usage_error(const std::string& why) {
@@ -311,6 +315,10 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         usage(std::cerr, false);
         return kUsage;
+    }
+    if (std::string_view(argv[1]) == "reg" || std::string_view(argv[1]) == "setting") {
+        const std::vector<std::string> rest(argv + 2, argv + argc);
+        return std::string_view(argv[1]) == "reg" ? yeb::host::registry_command(rest) : yeb::host::setting_command(rest);
     }
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

@@ -44,6 +44,19 @@ expect 4 "the operator NOBODY"                    baza=demo operator=NOBODY --pa
 grep -q "start of operator NOBODY on demo failed (4)" "$YEB_HOME/system.log" || fail "no refused login in the system log"
 expect 0 ""                                       baza=DEMO operator=ADMIN --password-file pw
 grep -qx ZAMKNIECIE_SYSTEMU out || fail "the start with a password file"
+# the registry and the settings from the shell
+"$yebhost" reg set 'HKCU\Software\YEB\DFiskalne' Port COM2
+"$yebhost" reg set HKLM/Software/YEB/Test Count 12 --number
+[ "$("$yebhost" reg get 'hkcu\software\yeb\dfiskalne' port)" = COM2 ] || fail "reg get"
+[ "$("$yebhost" reg list 'HKCU\Software\YEB')" = 'DFiskalne\' ] || fail "reg list of keys"
+[ "$("$yebhost" reg list HKLM/Software/YEB/Test)" = 'Count=12' ] || fail "reg list of values"
+"$yebhost" reg delete 'HKCU\Software\YEB\DFiskalne' Port
+expect 1 "no value \"Port\""                     reg get 'HKCU\Software\YEB\DFiskalne' Port
+expect 2 "does not start with HKCU"               reg get Software/YEB x
+expect 2 "is not a number"                        reg set HKLM/Software/YEB/Test Count 1x --number
+expect 2 "wrong command"                          reg put HKLM/Software/YEB/Test Count 1
+"$yebhost" setting set yebhost Logowanie Oper ADMIN
+[ "$("$yebhost" setting get YEBHOST logowanie oper)" = ADMIN ] || fail "setting get"
 # YEB_TRACE=FILE traces the calls into FILE
 YEB_TRACE="$tmp/trace.log" "$yebhost" --db sqlite:demo.yeb call POBIERZ_FIRMAID > /dev/null
 grep -q 'yebhost: POBIERZ_FIRMAID@F -> 1' trace.log || fail "YEB_TRACE: $(cat trace.log 2>&1)"

@@ -452,6 +452,13 @@ TEST_F(Emulator, CommandLine) {
     auto run = [&](const std::string& args) {
         return std::system((cli + " " + args + " >/dev/null 2>&1").c_str());
     };
+    // A printer never used is shown without its files being made; --help is no error.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    EXPECT_EQ(run("status"), 0);
+    EXPECT_FALSE(fs::exists(paths.state));
+    EXPECT_FALSE(fs::exists(paths.lock));
+    EXPECT_EQ(run("--help"), 0);
     EXPECT_EQ(run("set fiscal=0 display-kind=1 \"reports=Dobowy:0;Okresowy:1\""), 0);
     EXPECT_NE(run("set fiscal=5"), 0);
     EXPECT_EQ(run("set-fault 'FP_LOGIN refuse 3'"), 0);
