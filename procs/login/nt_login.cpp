@@ -80,7 +80,7 @@ LONG choose_account(const std::vector<Entry>& entries, std::string& ident) {
         w.add(ui::ControlKind::Tab, "?TabOgolne", "Ogólne", "?CurrentTab");
         w.add(ui::ControlKind::Prompt, "?WybierzPrompt", "Wybierz dostępne konto:", "?TabOgolne");
         ui::Control& list = w.add(ui::ControlKind::List, "?UsersList", "", "?TabOgolne")
-                                .with_columns({{"Identyfikator", 1, 8}, {"Nazwisko", 2, 30}});
+                                .with_columns({{"Identyfikator", 1, 13}, {"Nazwisko", 2, 30}});
         std::vector<ui::ListRow> rows;
         for (const auto& e : entries) rows.push_back(ui::ListRow{{e.ident, e.name}, {}});
         list.set_rows(std::move(rows));

@@ -38,7 +38,7 @@ using OpeTable = db::Table<dict::OpeKartyRec>;
 
 class OperatorList {
 public:
-    OperatorList() : window_("Lista  operatorów", "YEB_PROC$OPELISTA"), frame_(window_, kProcedure) {}
+    OperatorList() : window_("Lista operatorów", "YEB_PROC$OPELISTA"), frame_(window_, kProcedure) {}
     void run();
 
 private:
@@ -87,7 +87,7 @@ void OperatorList::run() {
     w.add(ui::ControlKind::Sheet, "?CurrentTab");
     w.add(ui::ControlKind::Tab, "?Tab1", "wg identyfikatora", "?CurrentTab");
     w.add(ui::ControlKind::List, "?List", "", "?Tab1")
-        .with_columns({{"Identyfikator", 1, 8}, {"Nazwisko", 2, 30}});
+        .with_columns({{"Identyfikator", 1, 13}, {"Nazwisko", 2, 30}});
     w.add(ui::ControlKind::Button, "?Select", "Wybierz").as_default();
     w.add(ui::ControlKind::Button, "?Cancel", "Anuluj");
     range_ = g_range_locator.load();

@@ -171,8 +171,11 @@ void LoginProcedure::set_password_field() {
         os::wipe(password_);
         h.value.clear();
     }
+    // Eight characters only for a known operator whose password still has no date (the
+    // old short passwords); until the operator is known the entry takes a full password.
+    const bool known = !text::clip(ident_).empty() && text::compare_ci(text::clip(card().Ope_Ident), text::clip(ident_)) == 0;
     if (nt_mode_) h.picture = "@s127";
-    else h.picture = card().Ope_DataHasla != 0 ? "@s16" : "@s8";
+    else h.picture = known && card().Ope_DataHasla == 0 ? "@s8" : "@s16";
     prepared_ = std::string(text::clip(ident_));
 }
 
@@ -221,11 +224,13 @@ void LoginProcedure::on_ident_accepted(bool validating) {
             if (r == 1) {
                 ident_ = card().Ope_Ident;
                 found = true;
+                w["?OperIdent"].value = ident_;
             } else {
+                // The typed identifier stays to be mended, and the user is told why.
+                msg::YEBERR(30414, "Nie ma operatora o identyfikatorze " + ident_ + ".");
                 ident_.clear();
                 w.select("?OperIdent");
             }
-            w["?OperIdent"].value = ident_;
         }
     }
     set_password_field();

@@ -22,6 +22,7 @@
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/text/polish.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/time/time.hpp"
 #include "platform/ui/backend.hpp"
 #include "platform/ui/headless.hpp"
@@ -405,9 +406,12 @@ TEST_P(Login2, OperatorList) {
         EXPECT_EQ(yeb::rt::GLOBALRESPONSE(), c.response) << c.what;
         EXPECT_EQ(buf.Ope_Ident, c.buffer) << c.what;
         EXPECT_EQ(buf.Ope_Nazwisko, "Nazwisko " + c.buffer) << c.what;  // read again from the table
-        const auto snap = hl->snapshot("Lista  operatorów");
+        const auto snap = hl->snapshot("Lista operatorów");
         const auto& list = snap["?List"];
         ASSERT_EQ(list.row_count(), 4) << c.what;  // ADMIN JAN JANINA NOWY: the blocked card is left out
+        // every header is shown whole
+        for (const auto& col : list.columns)
+            EXPECT_GE(col.width, static_cast<int>(yeb::text::char_count(col.header))) << col.header;
         EXPECT_EQ(list.rows[3].field(1), "NOWY");
         EXPECT_EQ(list.rows[1].colours.background, 0xF8F8F8);  // striped by the default look
         EXPECT_EQ(list.rows[0].colours.background, -1);
@@ -466,7 +470,7 @@ TEST_P(Login2, OperatorListSortsByAColumn) {
     auto hl = headless("select ?List 2\nheader ?List 2\npress ?Cancel");
     yeb::rt::GLOBALREQUEST() = 4;
     L::OPELISTA();
-    const auto snap = hl->snapshot("Lista  operatorów");
+    const auto snap = hl->snapshot("Lista operatorów");
     const auto& list = snap["?List"];
     std::vector<std::string> idents;
     for (const auto& r : list.rows) idents.push_back(r.field(1));

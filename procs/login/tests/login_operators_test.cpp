@@ -530,6 +530,9 @@ TEST_P(LoginDb, TheWindow) {
         {"accept without the password", "", "type ?OperIdent JAN\npress ?AcceptButton\npress ?Cancel", 1, {}},
         {"cancel", "JAN", "press ?Cancel", 1, {}},
         {"forced log-out", "JAN", "notify 280", 1, {}},
+        // an unknown ident whose list is cancelled says why instead of emptying the entry (1002:
+        // the list finds no administrator in this fixture and says so)
+        {"unknown ident, the list cancelled", "", "type ?OperIdent NIKT\npress ?Cancel\npress ?Cancel", 1, {1002, 30414}},
     };
     for (const auto& c : cases) {
         Group::reset();
