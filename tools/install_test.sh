@@ -11,7 +11,8 @@ for f in bin/yebhost bin/yebdb bin/fiscal-emulator lib/libyeb_proc.so lib/libyeb
          share/yeb/exports.txt share/doc/yeb/README.md; do
   [ -e "$p/$f" ] || { echo "FAIL: $f not installed"; exit 1; }
 done
-if ldd "$p/bin/yebhost" | grep -q "$build"; then echo "FAIL: the installed yebhost uses the build folder"; exit 1; fi
+outside="$(ldd "$p/bin/yebhost" | grep libyeb | grep -vF "$p/" || true)"
+[ -z "$outside" ] || { echo "FAIL: the installed yebhost takes libraries from elsewhere: $outside"; exit 1; }
 export HOME="$tmp/home" YEB_MACHINE_DIR="$tmp/machine"
 unset YEB_HOME XDG_DATA_HOME YEB_LIB_DIR
 cd "$tmp"

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/text/polish.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/ui/window.hpp"
 
 namespace yeb::ui {
@@ -62,9 +63,57 @@ bool parse_colour_text(const std::string& text, std::int32_t& rgb) {
     return true;
 }
 
+namespace {
+
+// A message box is at most this many characters wide, so that it fits an 80-column
+// terminal with its frame: longer lines are wrapped between words (a word longer than the
+// line is split), never cut.
+constexpr std::size_t kMessageWidth = 72;
+
+std::vector<std::string> wrapped(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        std::string cur;
+        std::size_t cur_chars = 0;
+        std::size_t at = 0;
+        auto flush = [&] {
+            out.push_back(cur);
+            cur.clear();
+            cur_chars = 0;
+        };
+        bool any = false;
+        while (at <= line.size()) {
+            std::size_t sp = line.find(' ', at);
+            std::string word = line.substr(at, sp == std::string::npos ? std::string::npos : sp - at);
+            at = sp == std::string::npos ? line.size() + 1 : sp + 1;
+            if (word.empty()) continue;
+            any = true;
+            std::size_t chars = text::char_count(word);
+            while (chars > kMessageWidth) {  // a word wider than the box: split it
+                if (cur_chars > 0) flush();
+                const std::size_t cut = text::byte_offset(word, kMessageWidth);
+                out.push_back(word.substr(0, cut));
+                word.erase(0, cut);
+                chars = text::char_count(word);
+            }
+            if (cur_chars > 0 && cur_chars + 1 + chars > kMessageWidth) flush();
+            if (cur_chars > 0) {
+                cur += ' ';
+                ++cur_chars;
+            }
+            cur += word;
+            cur_chars += chars;
+        }
+        if (cur_chars > 0 || !any) flush();
+    }
+    return out;
+}
+
+}  // namespace
+
 unsigned ModelDialogs::message_box(const MessageBoxRequest& r) {
     DialogWindow w(r.caption.empty() ? std::string("Komunikat") : r.caption);
-    auto lines = split_lines(r.text);
+    auto lines = wrapped(split_lines(r.text));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string t = lines[i];
         if (i == 0 && r.icon != Icon::None) t = std::string(icon_text(r.icon)) + " " + t;
