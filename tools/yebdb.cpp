@@ -84,6 +84,46 @@ std::string first_line(const std::string& m) {
     return l;
 }
 
+// The command that makes the database a URI names, from the same parts libpq reads.
+std::string createdb_command(const std::string& uri) {
+    auto text = yeb::ext::connection_text_for_source(uri);
+    if (!text) return "createdb NAME (as the server's administrator)";
+    // "NET:db,host[:port]", the elements quoted when they hold a comma
+    std::string rest = text->substr(4);
+    auto element = [&rest]() {
+        std::string e;
+        if (!rest.empty() && rest.front() == '"') {
+            std::size_t i = 1;
+            for (; i < rest.size(); ++i) {
+                if (rest[i] == '"' && i + 1 < rest.size() && rest[i + 1] == '"') e += rest[i++];
+                else if (rest[i] == '"') break;
+                else e += rest[i];
+            }
+            rest.erase(0, std::min(rest.size(), i + 2));
+        } else {
+            const std::size_t comma = rest.find(',');
+            e = rest.substr(0, comma);
+            rest.erase(0, comma == std::string::npos ? rest.size() : comma + 1);
+        }
+        return e;
+    };
+    const std::string name = element();
+    std::string host = element(), port;
+    if (std::size_t colon = host.rfind(':'); colon != std::string::npos && colon + 1 < host.size() &&
+        host.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        port = host.substr(colon + 1);
+        host.resize(colon);
+    }
+    std::string user;
+    const std::size_t scheme = uri.find("://"), at = uri.find('@');
+    if (at != std::string::npos && at > scheme && uri.find('/', scheme + 3) > at) user = uri.substr(scheme + 3, at - scheme - 3);
+    if (std::size_t colon = user.find(':'); colon != std::string::npos) user.resize(colon);
+    std::string cmd = "createdb -h '" + host + "'";
+    if (!port.empty()) cmd += " -p " + port;
+    if (!user.empty()) cmd += " -U '" + user + "'";
+    return cmd + " '" + name + "' (a role that may create databases), then run create again";
+}
+
 std::unique_ptr<db::Connection> connect(const std::string& text, bool create) {
     db::Source src;
     std::string why;
@@ -98,9 +138,7 @@ std::unique_ptr<db::Connection> connect(const std::string& text, bool create) {
     auto c = db::Connection::open(src, o, &e);
     if (c) return c;
     std::cerr << "yebdb: cannot open " << text << ": " << first_line(e.message) << "\n";
-    if (db::missing_database(src, e))
-        std::cerr << "yebdb: make the empty database first, for example: createdb -h HOST -U OWNER NAME"
-                     " (or psql -c 'CREATE DATABASE NAME'), then run create again\n";
+    if (db::missing_database(src, e)) std::cerr << "yebdb: make the empty database first: " << createdb_command(text) << "\n";
     return c;
 }
 

@@ -81,6 +81,12 @@ if [ -n "${YEB_TEST_PG:-}" ]; then
   grep -q "^db	PG	NET:$name,/" "$YEB_HOME/known-databases" || fail "PG entry: $(cat "$YEB_HOME/known-databases")"
   psql -q "$YEB_TEST_PG" -c "DROP DATABASE $name WITH (FORCE)" >/dev/null
   expect 1 "createdb" create "$uri" --admin-password-file pw
+  # the command it names is the one to run
+  made="$(sed -n 's/^yebdb: make the empty database first: \(.*\) (a role.*/\1/p' err)"
+  [ -n "$made" ] || fail "no command in: $(cat err)"
+  eval "$made"
+  "$yebdb" create "$uri" --admin-password-file pw > /dev/null
+  psql -q "$YEB_TEST_PG" -c "DROP DATABASE $name WITH (FORCE)" >/dev/null
 else
   echo "YEB_TEST_PG is not set: the PostgreSQL run of yebdb is skipped"
 fi
