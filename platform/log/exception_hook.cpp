@@ -13,6 +13,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "platform/text/utf8.hpp"
+
 namespace yeb::log {
 namespace {
 
@@ -76,12 +78,7 @@ void add_folder(Buf& b) {
         b.add(".");
         return;
     }
-    std::size_t n = std::strlen(temp);
-    if (n > 255) {
-        n = 255;
-        while (n > 0 && (static_cast<unsigned char>(temp[n]) & 0xC0) == 0x80) --n;
-    }
-    b.add(temp, n);
+    b.add(temp, text::boundary_before(temp, 255));
 }
 
 const char* signal_name(int sig) {
@@ -167,10 +164,7 @@ void claim_or_wait() {
     text.add("Wystąpił nieoczekiwany błąd aplikacji i zostanie ona zamknięta. |Szczegółowe "
              "informacje zostały zapisane w pliku :|");
     text.add(name.data);
-    std::size_t chars = 0, i = 0;
-    for (; i < text.len; ++i)
-        if ((static_cast<unsigned char>(text.data[i]) & 0xC0) != 0x80 && ++chars > 1023) break;
-    text.data[i] = '\0';
+    text.data[text::byte_offset(std::string_view(text.data, text.len), 1023)] = '\0';
 
     if (ExceptionShow show = g_show.load()) show(caption.data, text.data);
     ::_exit(1);

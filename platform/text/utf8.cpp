@@ -75,4 +75,25 @@ std::size_t byte_offset(std::string_view s, std::size_t n) {
     return pos;
 }
 
+std::vector<std::string_view> chars(std::string_view s) {
+    std::vector<std::string_view> out;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t from = pos;
+        next_char(s, pos);
+        out.push_back(s.substr(from, pos - from));
+    }
+    return out;
+}
+
+std::size_t boundary_before(std::string_view s, std::size_t max_bytes) {
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        std::size_t next = pos;
+        next_char(s, next);
+        if (next > max_bytes) break;
+        pos = next;
+    }
+    return pos;
+}
+
 }  // namespace yeb::text

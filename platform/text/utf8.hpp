@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yeb::text {
 
@@ -21,5 +22,13 @@ std::size_t char_count(std::string_view s);
 
 // Byte offset of the character number `n` (0-based), or s.size() when s is shorter.
 std::size_t byte_offset(std::string_view s, std::size_t n);
+
+// Each character as next_char walks it: a malformed byte is a character of its own, so
+// these pieces are exactly char_count(s) and rejoin to s.
+std::vector<std::string_view> chars(std::string_view s);
+
+// Length of the longest prefix of at most `max_bytes` bytes that ends where a character
+// ends (as next_char walks s).
+std::size_t boundary_before(std::string_view s, std::size_t max_bytes);
 
 }  // namespace yeb::text

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text/fixed.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/ui/window_hooks.hpp"
 #include "procs/exports.hpp"
 #include "procs/numbering/formatters.hpp"
@@ -69,14 +70,10 @@ std::string digits(long long v, int width) {
 
 // One character (code point) per element of the scheme, blank-padded to 7.
 std::vector<std::string> scheme_chars(std::string_view scheme) {
+    // Split as pad counted: a stray byte is one element, never merged into its neighbour.
     const std::string s = text::pad(scheme, 7);
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = 1;
-        while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-        out.push_back(s.substr(i, n));
-        i += n;
-    }
+    for (auto c : text::chars(s)) out.emplace_back(c);
     return out;
 }
 
@@ -93,10 +90,7 @@ std::string element(const std::string& code, const NumberParts& p) {
 }
 
 void drop_last_char(std::string& s) {
-    if (s.empty()) return;
-    std::size_t n = s.size() - 1;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    s.erase(n);
+    if (!s.empty()) s.erase(text::boundary_before(s, s.size() - 1));
 }
 
 std::string fixed_abbreviation(int k, std::optional<SHORT> status, SHORT block_typ) {

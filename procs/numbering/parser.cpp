@@ -6,6 +6,7 @@
 
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
+#include "platform/text/utf8.hpp"
 #include "procs/exports.hpp"
 #include "procs/numbering/formatters.hpp"
 #include "procs/numbering/formatters_context.hpp"
@@ -18,12 +19,7 @@ namespace {
 // Characters (code points) of a text, each as its own string.
 std::vector<std::string> chars(std::string_view s) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = 1;
-        while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-        out.emplace_back(s.substr(i, n));
-        i += n;
-    }
+    for (auto c : text::chars(s)) out.emplace_back(c);
     return out;
 }
 

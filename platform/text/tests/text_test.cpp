@@ -32,6 +32,34 @@ TEST(Utf8, CountsAndOffsetsInCharacters) {
     EXPECT_EQ(got, (std::u32string{U'a', kReplacementChar, U'b', kReplacementChar}));
 }
 
+// Every walk over a text must agree on where characters lie, whatever the bytes: a
+// splitter that merges a stray continuation byte into its neighbour finds fewer pieces
+// than the padding counted.
+TEST(Utf8, SplitCountPadAndCutAgreeOnAnyBytes) {
+    const std::string cases[] = {
+        "", "abc", "zażółć", "1-2\x80", "\x80\x80\x80", "a\xC5", "\xC5\x82\x80", "\xE2\x82",
+        "\xE2\x82\xAC\xAC", "\xF0\x9F\x98", "\xED\xA0\x80", "\xC0\xAF", "\xFF\xFE", "\xF4\x90\x80\x80",
+    };
+    for (const std::string& s : cases) {
+        const auto pieces = chars(s);
+        ASSERT_EQ(pieces.size(), char_count(s)) << testing::PrintToString(s);
+        std::string joined;
+        for (auto p : pieces) joined += p;
+        EXPECT_EQ(joined, s);
+        for (std::size_t n : {0u, 1u, 3u, 7u}) {
+            const std::string padded = pad(s, n);
+            EXPECT_EQ(chars(padded).size(), n) << testing::PrintToString(s) << " " << n;
+            EXPECT_EQ(char_count(padded), n);
+        }
+        for (std::size_t max = 0; max <= s.size(); ++max) {
+            const std::size_t b = boundary_before(s, max);
+            EXPECT_LE(b, max);
+            EXPECT_EQ(chars(s.substr(0, b)).size() + chars(s.substr(b)).size(), pieces.size())
+                << testing::PrintToString(s) << " " << max;
+        }
+    }
+}
+
 TEST(Cp1250, EveryByteRoundTrips) {
     std::string all;
     for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));

@@ -55,6 +55,22 @@ TEST(FormatujNumerDokumentu, SchemeElementsAndSeparators) {
     }
 }
 
+// A byte that is not UTF-8 is one element of the scheme, as the padding counted it.
+TEST(FormatujNumerDokumentu, MalformedSchemeBytesAreElementsOfTheirOwn) {
+    const SchemeCase cases[] = {
+        {"1-2\x80", 45, 2024, 5, "", "45-00000045\x80"},
+        {"1\x80\x80\x80", 45, 2024, 5, "", "45"},                       // as "1///"
+        {"1\xC5" "3\xE2\x82", 45, 2024, 5, "", "45\xC5" "24\xE2\xE2" "05"},  // as "1-3/*"
+        {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 45, 2024, 5, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FORMATUJNUMERDOKUMENTU(block(c.numer, c.rok, c.miesiac, c.seria), std::nullopt, std::nullopt,
+                                         std::string(c.scheme)),
+                  c.expected)
+            << testing::PrintToString(std::string(c.scheme));
+    }
+}
+
 TEST(FormatujNumerDokumentu, CompanySchemeIsReadAtEachCall) {
     company_scheme_is("1/4/5/7");
     EXPECT_EQ(FORMATUJNUMERDOKUMENTU(block(12, 2024, 5), std::nullopt, std::nullopt, std::nullopt), "12/2024/05");
