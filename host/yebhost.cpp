@@ -10,10 +10,15 @@
 // a poll every second until its standard input ends), and ZAMKNIECIE_SYSTEMU. A start that
 // fails says why in one line on stderr and ends with its own exit status (see usage()).
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <strings.h>
@@ -299,6 +304,40 @@ bool read_line(std::istream& in, std::string& out) {
     return true;
 }
 
+// Ctrl-C, SIGTERM and a closed terminal end the host as its end of input does: the system
+// is closed on the host's thread, between calls. They are blocked before any thread is
+// made (threads inherit the mask) and read from a descriptor.
+class EndSignals {
+public:
+    EndSignals() {
+        sigemptyset(&set_);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, s);
+        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+        fd_ = ::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
+    }
+    int fd() const { return fd_; }
+    // The signal that arrived, or 0.
+    int take() {
+        if (got_ != 0 || fd_ < 0) return got_;
+        signalfd_siginfo info{};
+        if (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) got_ = static_cast<int>(info.ssi_signo);
+        return got_;
+    }
+    // Ends the process by the signal taken, as it would have ended unblocked.
+    [[noreturn]] void die() {
+        std::cout.flush();
+        std::signal(got_, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
+        ::raise(got_);
+        std::_Exit(128 + got_);
+    }
+
+private:
+    sigset_t set_{};
+    int fd_ = -1;
+    int got_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -419,6 +458,7 @@ int main(int argc, char** argv) {
         bound.push_back(e);
     }
 
+    EndSignals signals;
     yeb::rt::thread_number();  // the host's thread is thread 1
     yeb::rt::LQZMAINTHREAD = yeb::rt::thread_number();
     yeb::rt::APPLICATIONID.set(app);
@@ -440,16 +480,29 @@ int main(int argc, char** argv) {
     }
 
     Module module{&lib_list};
+    bool started = false;  // the system was started: it is closed on the way out
+    const auto close_system = [&] {
+        module.call("ZAMKNIECIE_SYSTEMU@F", {}, nullptr);
+        std::cout << "ZAMKNIECIE_SYSTEMU\n" << std::flush;
+    };
+    const auto end_if_signalled = [&] {
+        if (signals.take() == 0) return;
+        if (started) close_system();
+        signals.die();
+    };
     if (road) {
         std::string r;
         yeb::db::clear_failed_connection();
         if (!module.call("INICJALIZACJA_SYSTEMU@FOL", {"~"}, &r) || r != "0")
             return start_failed("INICJALIZACJA_SYSTEMU", r, baza, op, interactive);
+        started = true;
+        end_if_signalled();
         if (!module.call("INICJUJSESJE@FL", {"0"}, &r) || r != "0") {
             const int rc = start_failed("INICJUJSESJE", r, {}, op, false);
             module.call("ZAMKNIECIE_SYSTEMU@F", {}, nullptr);
             return rc;
         }
+        end_if_signalled();
         module.call("SPRAWDZSESJE@F", {}, nullptr);
         if (forced_logout()) {
             std::cerr << "yebhost: the session was closed elsewhere\n";
@@ -475,14 +528,16 @@ int main(int argc, char** argv) {
                       << " needs a database: give --db SOURCE, or start the module with baza=NAME operator=IDENT\n";
             rc = kNoDatabase;
         }
+        end_if_signalled();
     }
     std::cout.flush();
     if (road) {
         bool ended_elsewhere = false;
         while (hold) {
-            pollfd p{0, POLLIN, 0};
-            int n = ::poll(&p, 1, 1000);
-            if (n > 0) {
+            pollfd p[2] = {{0, POLLIN, 0}, {signals.fd(), POLLIN, 0}};
+            int n = ::poll(p, 2, 1000);
+            end_if_signalled();
+            if (n > 0 && p[0].revents != 0) {
                 char buf[256];
                 if (::read(0, buf, sizeof buf) <= 0) break;  // standard input ended
             }
@@ -496,8 +551,7 @@ int main(int argc, char** argv) {
             std::cerr << "yebhost: the session was closed elsewhere\n";
             return kFailed;
         }
-        module.call("ZAMKNIECIE_SYSTEMU@F", {}, nullptr);
-        std::cout << "ZAMKNIECIE_SYSTEMU\n" << std::flush;
+        close_system();
     }
     return rc;
 }

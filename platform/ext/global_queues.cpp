@@ -80,8 +80,9 @@ struct Objects {
     }
 };
 
+// Never destroyed: a loader thread may still fill a queue while the process exits.
 Objects& objects() {
-    static Objects o;
+    static Objects& o = *new Objects;
     return o;
 }
 

@@ -25,16 +25,13 @@ struct Registry {
     LONG next = 1;
     std::map<LONG, std::shared_ptr<Mailbox>> mailboxes;
     std::map<LONG, std::thread> started;
-
-    ~Registry() {
-        // Threads still running at process exit are left to the system.
-        for (auto& [n, t] : started)
-            if (t.joinable()) t.detach();
-    }
 };
 
+// Never destroyed: a thread still running while the process exits retires its number here
+// (and a thread never joined must not be destroyed joinable). What it leaves is the
+// system's to take back.
 Registry& registry() {
-    static Registry r;
+    static Registry& r = *new Registry;
     return r;
 }
 

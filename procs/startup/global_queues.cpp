@@ -1,5 +1,6 @@
 #include "procs/startup/global_queues.hpp"
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +35,19 @@ void join_loaders() {
     for (LONG t : started) rt::join(t);
 }
 
+// A host may exit without closing the system (it crashed, forgot, or was signalled): the
+// loaders are joined before any global they touch is destroyed. Exit handlers run in the
+// reverse order of their making, so what the loaders use is made first.
+void join_loaders_at_exit() {
+    static const bool registered = [] {
+        ext::document_queues();
+        ext::dictionary_queues();
+        rt::thread_number();
+        return std::atexit(join_loaders) == 0;
+    }();
+    (void)registered;
+}
+
 }  // namespace
 
 void ZaladujKolejkiDokumentow() {
@@ -56,6 +70,7 @@ void URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW() {
 }
 
 void start_global_queue_loaders() {
+    join_loaders_at_exit();
     // A loader still running from an earlier session start ends first: one run per group.
     join_loaders();
     for (auto* fn : {&ZaladujKolejkiDokumentow, &ZaladujKolejkiSlownikowe,

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -299,6 +301,28 @@ TEST_P(SessionRow, CloseTwiceWritesOnce) {
     EXPECT_GT(stop, 0);
     EXPECT_EQ(row_value(*this, "SES_Stop", id), 1);
     EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.Konfig WHERE Kon_Numer = -105"), 1);
+}
+
+// A host that exits without closing the system while a loader still runs: the loader is
+// made to touch its queue only once the exit has begun, after the host's own exit handler.
+// Under the sanitizers a queue or thread registry freed under it ends the child abnormally.
+TEST(ProcessExit, RunningLoadersEndBeforeTheGlobalsGo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> exiting{false};
+            ext::GlobalQueue* cars = ext::global_queue("OG_SPR_QMARKISAMOCHODOW");
+            cars->set_loader([](std::vector<std::string>& rows) {
+                while (!exiting) std::this_thread::yield();
+                // Gives the exit time to destroy what it would wrongly destroy first.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                rows = {"Fiat"};
+            });
+            st::start_global_queue_loaders();
+            std::atexit([] { exiting = true; });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SessionRow, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),

@@ -353,6 +353,24 @@ TEST_P(Host, KilledSessionIsFoundStale) {
     EXPECT_EQ(outside_value("SELECT SES_Aktywna FROM YEB.Sesje WHERE SES_SesjaID = " + std::to_string(id + 1)), 1);
 }
 
+// Ctrl-C or SIGTERM ends the host as its end of input does: the row is closed, and the
+// process still ends by the signal.
+TEST_P(Host, SignalledHostClosesItsRow) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        Child a = spawn(road("JAN", true), "");
+        std::string all;
+        ASSERT_EQ(wait_line(a, "INICJUJSESJE", &all), "0") << all;
+        const LONG id = static_cast<LONG>(outside_value("SELECT MAX(SES_SesjaID) FROM YEB.Sesje"));
+        kill(a.pid, sig);
+        EXPECT_EQ(wait_line(a, "ZAMKNIECIE_SYSTEMU", &all), "") << all;
+        EXPECT_EQ(finish(a), 128 + sig);
+        const std::string row = " FROM YEB.Sesje WHERE SES_SesjaID = " + std::to_string(id);
+        EXPECT_EQ(outside_value("SELECT SES_Aktywna" + row), 1);
+        EXPECT_GT(outside_value("SELECT SES_Stop" + row), 0);
+    }
+}
+
 auto engine_name = [](const auto& i) { return i.param == db::Engine::sqlite ? "sqlite" : "postgres"; };
 INSTANTIATE_TEST_SUITE_P(Engines, Start, ::testing::Values(db::Engine::sqlite, db::Engine::postgres), engine_name);
 INSTANTIATE_TEST_SUITE_P(Engines, Host, ::testing::Values(db::Engine::sqlite, db::Engine::postgres), engine_name);
