@@ -14,13 +14,6 @@ namespace yeb::db {
 
 namespace {
 
-std::string_view clip_param(std::string_view s) {
-    auto z = s.find('\0');
-    if (z != std::string_view::npos) s = s.substr(0, z);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 // `?` placeholders to $1..$n, outside quoted texts and names.
 std::string number_placeholders(std::string_view sql, int& count) {
     std::string out;
@@ -375,7 +368,8 @@ bool PgStatement::execute(std::span<const Param> params) {
                 break;
             }
             case Param::Kind::text: {
-                auto t = clip_param(p.text());
+                std::string converted;
+                auto t = bound_text(p.text(), converted);
                 ints_[i].assign(t.data(), t.size());
                 values_[i] = ints_[i].c_str();
                 break;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <unordered_map>
 
 #include "platform/db/connection.hpp"
@@ -16,11 +17,13 @@ namespace {
 
 std::atomic<std::int64_t> g_next_id{1};
 
-std::string_view clip_param(std::string_view s) {
-    auto z = s.find('\0');
-    if (z != std::string_view::npos) s = s.substr(0, z);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
+// An existing file opened as a company database must already be one: SQLite would take an
+// empty or foreign file for a new database and write its header into it.
+bool holds_database(const std::string& path) {
+    static constexpr char kHeader[] = "SQLite format 3";  // with its zero byte: 16 bytes
+    std::ifstream f(path, std::ios::binary);
+    char head[sizeof kHeader] = {};
+    return f.read(head, sizeof head) && std::memcmp(head, kHeader, sizeof kHeader) == 0;
 }
 
 int collate_ci(void*, int na, const void* a, int nb, const void* b) {
@@ -239,8 +242,10 @@ bool SqliteStatement::execute(std::span<const Param> params) {
                 case Param::Kind::integer: rc = sqlite3_bind_int64(s_, i + 1, p.integer()); break;
                 case Param::Kind::real: rc = sqlite3_bind_double(s_, i + 1, p.real()); break;
                 case Param::Kind::text: {
-                    auto t = clip_param(p.text());
-                    rc = sqlite3_bind_text(s_, i + 1, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+                    std::string converted;
+                    auto t = bound_text(p.text(), converted);
+                    rc = sqlite3_bind_text(s_, i + 1, t.data(), static_cast<int>(t.size()),
+                                           converted.empty() ? SQLITE_STATIC : SQLITE_TRANSIENT);
                     break;
                 }
                 case Param::Kind::bytes:
@@ -327,6 +332,10 @@ std::unique_ptr<Connection> open_sqlite(const Source& src, const OpenOptions& op
     std::error_code ec;
     if (!opt.create && !fs::exists(src.target, ec)) {
         *error = {"08001", "database file not found: " + src.target};
+        return nullptr;
+    }
+    if (!opt.create && !holds_database(src.target)) {
+        *error = {"08001", "not a company database: " + src.target};
         return nullptr;
     }
     sqlite3* db = nullptr;

@@ -3,7 +3,20 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/text/cp1250.hpp"
+#include "platform/text/utf8.hpp"
+
 namespace yeb::db {
+
+std::string_view bound_text(std::string_view s, std::string& converted) {
+    auto z = s.find('\0');
+    if (z != std::string_view::npos) s = s.substr(0, z);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (text::is_utf8(s)) return s;
+    // Never stored malformed (SQLite would keep the bytes, PostgreSQL refuses them).
+    converted = text::cp1250_to_utf8(s);
+    return converted;
+}
 
 std::string value_text(const Value& v) {
     if (auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);

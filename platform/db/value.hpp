@@ -47,6 +47,11 @@ private:
 // An owned value: NULL, integer, real or text (bytes travel as text of raw bytes).
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
+// What a text parameter binds, the same on both engines: cut at its first zero byte and
+// its trailing blanks, and, when it is not UTF-8, taken as windows-1250 (the callers' code
+// page) and converted into `converted`, which the result then views.
+std::string_view bound_text(std::string_view s, std::string& converted);
+
 std::string value_text(const Value& v);       // NULL gives ""
 std::int64_t value_integer(const Value& v);   // NULL or non-numeric text gives 0
 

@@ -75,6 +75,15 @@ std::size_t byte_offset(std::string_view s, std::size_t n) {
     return pos;
 }
 
+bool is_utf8(std::string_view s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t from = pos;
+        // U+FFFD written out is three bytes; a malformed byte reads as it after one.
+        if (next_char(s, pos) == kReplacementChar && pos - from != 3) return false;
+    }
+    return true;
+}
+
 std::vector<std::string_view> chars(std::string_view s) {
     std::vector<std::string_view> out;
     for (std::size_t pos = 0; pos < s.size();) {

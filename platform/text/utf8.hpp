@@ -23,6 +23,9 @@ std::size_t char_count(std::string_view s);
 // Byte offset of the character number `n` (0-based), or s.size() when s is shorter.
 std::size_t byte_offset(std::string_view s, std::size_t n);
 
+// True when every byte belongs to a well-formed UTF-8 character.
+bool is_utf8(std::string_view s);
+
 // Each character as next_char walks it: a malformed byte is a character of its own, so
 // these pieces are exactly char_count(s) and rejoin to s.
 std::vector<std::string_view> chars(std::string_view s);

@@ -552,6 +552,19 @@ TEST(DbFiles, MissingOrBrokenFilesGiveAClearError) {
     EXPECT_EQ(db::FILEERRORCODE(), "08001");
     EXPECT_FALSE(db::open_thread("mysql://x"));
     fs::remove(junk);
+    // Files that hold no company database are refused before anything is written to them.
+    const std::string empty = dir + "/empty.yeb", text = dir + "/text.yeb";
+    std::ofstream(empty).flush();
+    std::ofstream(text) << "SQLite format 3";
+    for (const std::string& f : {empty, text}) {
+        SCOPED_TRACE(f);
+        const auto size = fs::file_size(f);
+        EXPECT_FALSE(db::open_thread("sqlite:" + f));
+        EXPECT_EQ(db::FILEERRORCODE(), "08001");
+        EXPECT_EQ(fs::file_size(f), size);
+        EXPECT_FALSE(fs::exists(f + "-wal"));
+        fs::remove(f);
+    }
     db::Table<Rec> t;
     EXPECT_FALSE(t.open());
     EXPECT_EQ(db::ERRORCODE(), db::kErrNotOpen);

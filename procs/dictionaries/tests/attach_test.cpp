@@ -183,6 +183,31 @@ TEST_P(Attachments, AutomationWrapperStoresQuentaZero) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM YEB.DaneObiekty WHERE DAO_DABId = ? AND DAO_ObiLp = 0", {id}), 1);
 }
 
+// Texts that are not UTF-8 are the callers' windows-1250: stored converted on both engines,
+// never malformed, never refused without a word; the data stays bytes.
+TEST_P(Attachments, TextsInTheCallersCodePageAreConverted) {
+    const std::string data("\xEA\x80\x00\xFF", 4);
+    const LONG a = DANEBINARNEWSTAWC(2033, 903, 503, "Zdj\xEA" "cie \xA5\x8C", "p\xF3g", data);
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(row(a).DAB_Kod, "Zdjęcie ĄŚ");
+    EXPECT_EQ(row(a).DAB_Nazwa, "Zdjęcie ĄŚ");
+    EXPECT_EQ(row(a).DAB_Rozszerzenie, "póg");
+    EXPECT_EQ(row(a).DAB_Rozmiar, 4);
+    CString buf("x");
+    const LONG b = DANEBINARNEWSTAW(0, 0, 0, 0, std::string("\xB3\xF3\xBF" "ko"), std::nullopt, std::string("\x9F"),
+                                    &buf, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                    std::string("K\xD3" "D \x80"), std::nullopt, std::nullopt);
+    ASSERT_GT(b, 0);
+    const auto r = row(b);
+    EXPECT_EQ(r.DAB_Nazwa, "łóżko");
+    EXPECT_EQ(r.DAB_Rozszerzenie, "ź");
+    EXPECT_EQ(r.DAB_Kod, "KÓD €");
+    // A well-formed text is never taken for the code page.
+    EXPECT_EQ(db::value_text(*db::query_value("SELECT COUNT(*) FROM YEB.DaneBinarne WHERE DAB_Nazwa = ?",
+                                              {std::string("łóżko")})),
+              "1");
+}
+
 TEST_P(Attachments, DataLengthShorterThanBuffer) {
     CString data("0123456789");
     const LONG id = DANEBINARNEWSTAW(0, 0, 0, 0, std::string("x"), std::nullopt, std::nullopt, &data, LONG{4},
