@@ -47,6 +47,10 @@ struct Fault {
     std::string description;
 };
 
+// The state file's text and back (a line it does not know is passed over).
+std::string serialise_state(const State& s);
+State deserialise_state(const std::string& text);
+
 // Throws std::invalid_argument naming the bad rule.
 std::vector<Fault> parse_fault_plan(std::string_view text);
 std::optional<Fault> find_fault(const std::vector<Fault>& plan, std::string_view target);

@@ -247,6 +247,9 @@ void ensure_folder(const std::string& file) {
 
 }  // namespace
 
+std::string serialise_state(const State& s) { return serialise(s); }
+State deserialise_state(const std::string& text) { return deserialise(text); }
+
 Paths Paths::from_environment() {
     Paths p;
     p.state = env("YEB_FISCAL_EMULATOR_STATE");

@@ -1,0 +1,31 @@
+// libFuzzer target: the emulator reads any state file, fault plan or journal line without
+// harm, and a state it read is written back to a text that reads the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "devices/fiscal-emulator/emulator.hpp"
+
+namespace fe = yeb::fiscal_emulator;
+
+namespace {
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string once = fe::serialise_state(fe::deserialise_state(text));
+    check(fe::serialise_state(fe::deserialise_state(once)) == once);
+    try {
+        fe::parse_fault_plan(text);
+    } catch (const std::invalid_argument&) {
+    }
+    // The journal is read line by line; a line need only be read without harm (a line
+    // that no writer makes, e.g. with an unknown escape, need not read back the same).
+    fe::parse_entry(text.substr(0, text.find('\n')));
+    return 0;
+}
