@@ -6,15 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "cmake/fuzz_check.hpp"
 #include "devices/fiscal-emulator/emulator.hpp"
 
 namespace fe = yeb::fiscal_emulator;
 
-namespace {
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-}  // namespace
+using yeb::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,16 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "cmake/fuzz_check.hpp"
 #include "platform/store/error.hpp"
 #include "platform/store/store_file.hpp"
 
 namespace d = yeb::store::detail;
 
-namespace {
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-}  // namespace
+using yeb::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,17 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "cmake/fuzz_check.hpp"
 #include "platform/text/cp1250.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace t = yeb::text;
 
-namespace {
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-}  // namespace
+using yeb::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view s(reinterpret_cast<const char*>(data), size);

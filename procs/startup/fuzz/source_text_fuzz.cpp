@@ -6,15 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "cmake/fuzz_check.hpp"
 #include "procs/startup/connection_strings_text.hpp"
 
 namespace ct = yeb::startup::conntext;
 
-namespace {
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-}  // namespace
+using yeb::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
