@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -105,8 +106,10 @@ struct Outcome {
     std::string errors;  // standard error
 };
 
+// The calls keep their per-user and machine-wide files in `home`, away from other tests'.
 Outcome run_host(const std::string& source, const std::string& name,
-                 const std::vector<std::vector<std::string>>& rounds, const std::string& log) {
+                 const std::vector<std::vector<std::string>>& rounds, const std::string& log,
+                 const std::string& home) {
     std::vector<std::string> args = {YEB_HOST, "--hidden", "--db", source};
     for (const auto& r : rounds) {
         args.push_back("call");
@@ -124,6 +127,8 @@ Outcome run_host(const std::string& source, const std::string& name,
         dup2(null, 0);
         dup2(null, 1);
         dup2(err, 2);
+        setenv("YEB_HOME", (home + "/home").c_str(), 1);
+        setenv("YEB_MACHINE_DIR", (home + "/machine").c_str(), 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -200,7 +205,10 @@ TEST_P(HostileInput, EveryExportLeavesTheDatabaseWhole) {
               0)
         << db::FILEERROR();
     const std::string before = digest();
-    const std::string log = db::testing::test_folder() + "/hostile_" + std::to_string(getpid()) + ".log";
+    const std::string home = db::testing::test_folder() + "/hostile_" + std::to_string(getpid());
+    std::filesystem::create_directories(home + "/home");
+    std::filesystem::create_directories(home + "/machine");
+    const std::string log = home + "/calls.log";
     std::size_t called = 0;
     std::vector<std::string> not_callable;
     for (const auto& lib : kLibraries) {
@@ -216,7 +224,7 @@ TEST_P(HostileInput, EveryExportLeavesTheDatabaseWhole) {
                 continue;
             }
             ++called;
-            const Outcome o = run_host(source_, e.name, rounds, log);
+            const Outcome o = run_host(source_, e.name, rounds, log, home);
             SCOPED_TRACE(e.name);
             EXPECT_FALSE(o.hung) << o.errors;
             EXPECT_TRUE(WIFEXITED(o.status)) << "ended by signal " << WTERMSIG(o.status) << "\n" << o.errors;
@@ -233,7 +241,7 @@ TEST_P(HostileInput, EveryExportLeavesTheDatabaseWhole) {
             if (HasFailure()) return;  // the first export that does harm is the one to look at
         }
     }
-    ::unlink(log.c_str());
+    std::filesystem::remove_all(home);
     EXPECT_GT(called, 150u) << "exports called: " << called;
     // Only exports whose parameters are objects (groups, queues, classes, files) are left.
     for (const auto& n : not_callable) std::printf("not callable as text: %s\n", n.c_str());
