@@ -1,7 +1,9 @@
 #include "platform/rt/thread.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <map>
@@ -104,7 +106,41 @@ ErrorState& error_state() { return context().error; }
 LONG& GLOBALREQUEST() { return context().request; }
 LONG& GLOBALRESPONSE() { return context().response; }
 
+// At the process's end the threads made by start that still run are asked to close
+// (notification 280 ends a window as cancelled) and waited for a short while, so that none
+// still runs while the globals it uses are destroyed. One that does not end in time is
+// left to the system.
+void end_started_threads() {
+    std::vector<std::pair<LONG, std::thread>> threads;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mu);
+        for (auto& [n, t] : r.started) threads.emplace_back(n, std::move(t));
+        r.started.clear();
+    }
+    for (auto& [n, t] : threads)
+        if (t.joinable() && t.get_id() != std::this_thread::get_id()) notify(n, 280, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (auto& [n, t] : threads) {
+        if (!t.joinable()) continue;
+        if (t.get_id() == std::this_thread::get_id()) {
+            t.detach();
+            continue;
+        }
+        while (alive(n) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (alive(n))
+            t.detach();
+        else
+            t.join();
+    }
+}
+
 LONG start(std::function<void()> fn) {
+    // Registered at the first start, after what the host set up before it: it runs before
+    // those globals are destroyed.
+    static const bool ends_at_exit = (std::atexit(end_started_threads), true);
+    (void)ends_at_exit;
     thread_number();  // the starting thread is numbered before the thread it starts
     std::shared_ptr<Mailbox> box;
     const LONG n = new_number(box);
