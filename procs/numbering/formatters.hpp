@@ -78,7 +78,8 @@ std::string memorial_number(SHORT kind, std::string_view series, LONG period, LO
                             LONG company);                                           // MemNag
 std::string pik_number(SHORT kind, SHORT a, SHORT b, LONG number);                   // PikNag
 
-// The company whose MemNag prefixes differ (a setting of the build).
+// The default of the company whose MemNag prefixes differ: the HR product's main database
+// (the installation may set another, see hr_main_company).
 inline constexpr LONG kMemorialCustomerCompany = 30011;
 
 // ---- the exports over the calling thread's record buffers ----

@@ -3,12 +3,14 @@
 #include <atomic>
 
 #include "platform/text/fixed.hpp"
+#include "procs/numbering/formatters.hpp"
 
 namespace yeb::numbering {
 
 namespace {
 std::atomic<TradeHeaderSource> g_trade{nullptr};
 std::atomic<HrCompanyTest> g_hr{nullptr};
+std::atomic<CompanyNumber> g_hr_main{nullptr};
 }  // namespace
 
 std::vector<QueueDocEntry>& thread_queue_doc() {
@@ -32,6 +34,12 @@ void set_hr_company_test(HrCompanyTest f) { g_hr.store(f); }
 bool hr_company() {
     auto f = g_hr.load();
     return f ? f() : false;
+}
+
+void set_hr_main_company(CompanyNumber f) { g_hr_main.store(f); }
+LONG hr_main_company() {
+    auto f = g_hr_main.load();
+    return f ? f() : kMemorialCustomerCompany;
 }
 
 }  // namespace yeb::numbering

@@ -3,7 +3,8 @@
 //   the definition family owns it; the start-up or a test fills it;
 // - the calling thread's three trade-header buffers (TraNag, TraNagAlias, TraNagAlias1), for
 //   the (Z) and (K) markers, given by the module that owns the trade header;
-// - whether the company shares its database with the HR product.
+// - whether the company shares its database with the HR product, and the company number
+//   of the HR product's main database (an installation setting).
 // A hook left unset answers "nothing": an empty queue, no header, false.
 #pragma once
 
@@ -42,5 +43,9 @@ TradeHeaderBuffers trade_header_buffers();
 using HrCompanyTest = bool (*)();
 void set_hr_company_test(HrCompanyTest f);
 bool hr_company();
+using CompanyNumber = LONG (*)();
+void set_hr_main_company(CompanyNumber f);
+// Unset: kMemorialCustomerCompany.
+LONG hr_main_company();
 
 }  // namespace yeb::numbering

@@ -8,6 +8,7 @@
 #include "platform/ui/window_hooks.hpp"
 #include "procs/exports.hpp"
 #include "procs/numbering/formatters.hpp"
+#include "procs/numbering/formatters_context.hpp"
 
 namespace yeb::numbering {
 
@@ -173,7 +174,7 @@ std::string compensation_number(const RegisterParts& r) {
 }
 
 std::string memorial_number(SHORT kind, std::string_view series, LONG period, LONG number, LONG company) {
-    const bool customer = company == kMemorialCustomerCompany;
+    const bool customer = company == hr_main_company();
     std::string out;
     if (kind == 4144) out = "NM-";
     else if (kind == 4145) out = customer ? "NMU-" : "UNM-";
