@@ -6,6 +6,7 @@
 #include "platform/dictionary/operators_tables.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
+#include "platform/msg/own_texts.hpp"
 #include "platform/rt/error_state.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/rt/threads_table.hpp"
@@ -36,6 +37,10 @@ com::Variant TovelBackupComponent::invoke(std::size_t slot, std::span<com::Varia
 }
 
 namespace {
+
+constexpr LONG kNoComponent = 22005;
+const msg::OwnText kTexts[] = {
+    {kNoComponent, 3, "Nie można uruchomić komponentu automatycznej kopii zapasowej w chmurze."}};
 
 struct Account {
     std::string login, token, schedule;  // the token as stored: enciphered
@@ -157,7 +162,8 @@ void TovelKopiaAutomatyczna() {
     }
     o = com::CCCREATEINSTANCE(kTovelProgId, kTovelMethodList);
     if (com::CCCATCH(0) || !o) {
-        msg::YEBERR(22005);
+        msg::ensure_own_text(kTexts, kNoComponent);
+        msg::YEBERR(kNoComponent);
         return;
     }
     o.call("USTAWOPERATORA", {operator_number});
