@@ -1,5 +1,7 @@
 #include "procs/integrations/cloud_backup.hpp"
 
+#include <tuple>
+
 #include "platform/db/session.hpp"
 #include "platform/db/table.hpp"
 #include "platform/dictionary/configuration_tables.hpp"
@@ -149,8 +151,8 @@ void TovelKopiaAutomatyczna() {
         }
     } finish{o};
 
-    const auto [operator_number, company] = shared::Grupa_konfiguracji::read([](const auto& g) {
-        return std::pair{g.OperatorGID.GIDNumer, std::string(text::clip(g.PolaczenieBazy.NazwaBazy.str()))};
+    const auto [operator_number, firma, company] = shared::Grupa_konfiguracji::read([](const auto& g) {
+        return std::tuple{g.OperatorGID.GIDNumer, g.FirmaId, std::string(text::clip(g.PolaczenieBazy.NazwaBazy.str()))};
     });
     cards->clear();
     cards->rec.Ope_GIDNumer = operator_number;
@@ -167,10 +169,7 @@ void TovelKopiaAutomatyczna() {
         return;
     }
     o.call("USTAWOPERATORA", {operator_number});
-    o.call("USTAWFIRME", {std::string(shared::Grupa_konfiguracji::read([](const auto& g) {
-                              return std::to_string(g.FirmaId);
-                          })),
-                          text::cut(company, 50)});
+    o.call("USTAWFIRME", {std::to_string(firma), text::cut(company, 50)});
     o.call("USTAWCONNECTIONSTRING", {startup::GlobalADOConnectString().text});
     hand_account(o, a);
     flow(o, a);
