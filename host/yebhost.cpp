@@ -341,6 +341,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Windows the calls left open on threads of their own end before the process does.
+    struct EndThreads {
+        ~EndThreads() { yeb::rt::end_started_threads(); }
+    } end_threads;
     std::vector<std::string> start_params;
     std::vector<Call> calls;
     std::string db_source;

@@ -69,6 +69,10 @@ LONG start(std::function<void()> fn);
 bool join(LONG thread);
 // True while the thread with this number lives.
 bool alive(LONG thread);
+// Asks every thread made by start that still runs to close (notification 280) and waits a
+// short while for them. Also run at the process's end; a host calls it before it returns
+// from main, while everything the threads use still stands.
+void end_started_threads();
 
 // --- mailbox -----------------------------------------------------------------------
 enum class EventKind { notification, posted };
