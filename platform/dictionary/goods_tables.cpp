@@ -25,6 +25,17 @@ YEB_TABLE(MagazynyRec) {
     return d;
 }
 
+YEB_TABLE(TwrAtrybutyRec) {
+    using R = TwrAtrybutyRec;
+    static const TableDef d("TwrAtrybuty", "TwX",
+                            {C(R, TwX_GIDTyp), C(R, TwX_GIDFirma), C(R, TwX_GIDNumer), C(R, TwX_GIDLp),
+                             C(R, TwX_Nazwa, 20), C(R, TwX_Flaga), C(R, TwX_Atrybut)},
+                            {Key{"Primary", {"TwX_GIDTyp", "TwX_GIDFirma", "TwX_GIDNumer", "TwX_GIDLp"}, true},
+                             Key{"KeyNazwy", {"TwX_GIDTyp", "TwX_GIDFirma", "TwX_Nazwa", "TwX_GIDLp", "TwX_Atrybut"}, true},
+                             Key{"KeyAtrybut", {"TwX_GIDTyp", "TwX_GIDFirma", "TwX_Atrybut", "TwX_Nazwa"}, false}});
+    return d;
+}
+
 #undef C
 
 }  // namespace yeb::dict

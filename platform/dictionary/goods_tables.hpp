@@ -1,4 +1,4 @@
-// Goods and warehouses: item cards and the warehouses.
+// Goods and warehouses: item cards, the warehouses and the goods attributes.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,20 @@ struct MagazynyRec {
     std::int16_t MAG_GIDLp = 0;
     std::uint8_t MAG_Wewnetrzny = 0;
     std::uint8_t MAG_Offline = 0;
+    static const db::TableDef& def();
+};
+
+// TwrAtrybuty: goods attributes (line 0, TwX_Atrybut 0) and their values (line = the value's
+// number, TwX_Atrybut = the attribute). Keys: 0 primary (the TGID), 1 names (kind, company,
+// name, line, attribute; unique), 2 attribute (kind, company, attribute, name).
+struct TwrAtrybutyRec {
+    std::int16_t TwX_GIDTyp = 0;
+    std::int32_t TwX_GIDFirma = 0;
+    std::int32_t TwX_GIDNumer = 0;
+    std::int16_t TwX_GIDLp = 0;
+    std::string TwX_Nazwa;  // 20
+    std::uint8_t TwX_Flaga = 0;
+    std::int32_t TwX_Atrybut = 0;
     static const db::TableDef& def();
 };
 
