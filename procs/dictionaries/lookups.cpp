@@ -169,6 +169,8 @@ void set_periods(std::vector<OkresEntry> q) {
     periods() = std::move(q);
 }
 
+std::vector<OkresEntry> copy_periods() { return copy_of(periods()); }
+
 std::string PODAJSTANAZWA(std::string code) {
     const std::string_view wanted = text::clip(code);
     for (const auto& w : copy_of(workstations()))

@@ -30,6 +30,7 @@ struct OkresEntry {
     LONG Id = 0;
 };
 void set_periods(std::vector<OkresEntry> q);
+std::vector<OkresEntry> copy_periods();
 
 // The contractor attribute classes of the session (g_spr_qKntAtrybuty), in name order.
 struct KntAtrybutEntry {
