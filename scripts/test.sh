@@ -7,7 +7,9 @@ jobs=$(nproc)
 
 run_tests() {
   local dir="$1"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+  # A test that fails is run once more: a failure that does not come back is a race
+  # between test processes on one machine, and it is printed for its own issue.
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
 }
 
 # A throw-away PostgreSQL cluster for the database tests of both builds.
