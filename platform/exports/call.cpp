@@ -1,5 +1,7 @@
 #include "platform/exports/call.hpp"
 
+#include "platform/exports/number.hpp"
+
 #include <dlfcn.h>
 
 #include <charconv>
@@ -116,7 +118,43 @@ bool parse_real(const std::string& s, double& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
+constexpr std::string_view kBytesPrefix = "x:";
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
+
+std::optional<std::string> text_argument(const std::string& t) {
+    if (t == "''") return std::string();
+    if (t.compare(0, kBytesPrefix.size(), kBytesPrefix) != 0) return t;
+    const std::string_view hex = std::string_view(t).substr(kBytesPrefix.size());
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t k = 0; k < hex.size(); k += 2) {
+        const int hi = hex_digit(hex[k]), lo = hex_digit(hex[k + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return bytes;
+}
+
+std::string text_shown(const std::string& v) {
+    if (v.find('\0') == std::string::npos && v.compare(0, kBytesPrefix.size(), kBytesPrefix) != 0)
+        return v;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(kBytesPrefix);
+    for (unsigned char c : v) {
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+    }
+    return out;
+}
 
 TextCall call_with_text(const yeb_export& e, const std::vector<std::string>& args) {
     TextCall tc;
@@ -133,6 +171,7 @@ TextCall call_with_text(const yeb_export& e, const std::vector<std::string>& arg
     }
     std::vector<yeb_arg> raw(args.size());
     std::vector<std::unique_ptr<std::string>> texts(args.size());
+    std::vector<std::unique_ptr<Number>> numbers(args.size());
     for (std::size_t k = 0; k < args.size(); ++k) {
         const auto& sp = (*specs)[k];
         const std::string& t = args[k];
@@ -186,13 +225,31 @@ TextCall call_with_text(const yeb_export& e, const std::vector<std::string>& arg
                 break;
             case B::String:
             case B::CString:
-            case B::Untyped:
-                texts[k] = std::make_unique<std::string>(t == "''" ? std::string() : t);
+            case B::Untyped: {
+                auto v = text_argument(t);
+                if (!v) {
+                    bad("\"" + t + "\" is not x: followed by pairs of hex digits");
+                    return tc;
+                }
+                texts[k] = std::make_unique<std::string>(std::move(*v));
                 raw[k].kind = YEB_ARG_STRING;
                 raw[k].p = texts[k].get();
                 break;
-            case B::File:
+            }
             case B::Named:
+                if (sp.type_name == Number::yeb_export_name) {
+                    auto v = num::Decimal::parse(t);
+                    if (!v) {
+                        bad("\"" + t + "\" is not a decimal number");
+                        return tc;
+                    }
+                    numbers[k] = std::make_unique<Number>(Number{*v});
+                    raw[k].kind = YEB_ARG_OBJECT;
+                    raw[k].p = numbers[k].get();
+                    break;
+                }
+                [[fallthrough]];
+            case B::File:
                 bad(sp.base == B::File ? "a FILE cannot be given as text"
                                        : sp.type_name + " cannot be given as text (only ~)");
                 return tc;
@@ -211,7 +268,7 @@ TextCall call_with_text(const yeb_export& e, const std::vector<std::string>& arg
     std::string_view rc = e.result;
     if (rc.empty()) tc.result = "";
     else if (rc == "D") tc.result = real_text(res.d);
-    else if (rc == "SB" || rc == "SC") tc.result = result_text;
+    else if (rc == "SB" || rc == "SC") tc.result = text_shown(result_text);
     else tc.result = std::to_string(res.i);
     for (std::size_t k = 0; k < args.size(); ++k) {
         const auto& sp = (*specs)[k];
@@ -220,7 +277,11 @@ TextCall call_with_text(const yeb_export& e, const std::vector<std::string>& arg
         switch (raw[k].kind) {
             case YEB_ARG_INT: v = std::to_string(raw[k].i); break;
             case YEB_ARG_REAL: v = real_text(raw[k].d); break;
-            case YEB_ARG_STRING: v = *static_cast<std::string*>(raw[k].p); break;
+            case YEB_ARG_STRING: v = text_shown(*static_cast<std::string*>(raw[k].p)); break;
+            case YEB_ARG_OBJECT:
+                if (!numbers[k]) continue;
+                v = numbers[k]->value.to_string();
+                break;
             default: continue;
         }
         tc.refs.emplace_back(static_cast<int>(k + 1), std::move(v));

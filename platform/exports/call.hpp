@@ -105,7 +105,16 @@ struct CallResult {
 
 CallResult call(const yeb_export& e, std::vector<Arg>& args);
 
-// The host's call: arguments as text ("~" = omitted, "''" = empty text).
+// The host's text of a STRING, CSTRING or untyped argument: "''" is the empty text and
+// "x:" followed by pairs of hex digits gives those bytes (a zero byte among them);
+// nullopt for a malformed "x:" form.
+std::optional<std::string> text_argument(const std::string& t);
+// A text as the host shows it: in the "x:" form when it holds a zero byte or itself
+// starts with "x:", so that what is shown can be given back as an argument.
+std::string text_shown(const std::string& v);
+
+// The host's call: arguments as text ("~" = omitted, "''" = empty text, "x:HEX" bytes);
+// a packed decimal (6Number) is given as a decimal text such as "-1234.50".
 struct TextCall {
     bool made = false;         // false: nothing was called, `error` says why
     std::string error;

@@ -6,16 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exports/number.hpp"
 #include "platform/exports/types.hpp"
 #include "platform/num/decimal.hpp"
 
 namespace yeb::dictionaries {
 
-// A packed decimal as it crosses an export: any size and scale.
-struct Number {
-    static constexpr std::string_view yeb_export_name = "Number";
-    num::Decimal value;
-};
+using Number = yeb::Number;
 
 // The absolute amount, rounded to 2 places, as "n015.2" shows it (000000001234.50);
 // empty when it has more than 12 integer digits.

@@ -122,6 +122,17 @@ BYTE ZAPISZHISTORIEOPERACJI(LONG action, std::string gid) {
     return h.ZAPISZURUCHOMIENIE();
 }
 
+// --- exports: the object comes first, as the caller's own instance ------------------------
+
+namespace {
+BYTE hu_czasstart(HistoriaUruchomieniaClass& self) { return self.CZASSTART(); }
+BYTE hu_czasstop(HistoriaUruchomieniaClass& self) { return self.CZASSTOP(); }
+BYTE hu_zapisz(HistoriaUruchomieniaClass& self) { return self.ZAPISZURUCHOMIENIE(); }
+}  // namespace
+
 }  // namespace yeb::dictionaries
 
 YEB_PROC_EXPORT("ZAPISZHISTORIEOPERACJI@FLSB", yeb::dictionaries::ZAPISZHISTORIEOPERACJI)
+YEB_PROC_EXPORT("CZASSTART@F25HISTORIAURUCHOMIENIACLASS", yeb::dictionaries::hu_czasstart)
+YEB_PROC_EXPORT("CZASSTOP@F25HISTORIAURUCHOMIENIACLASS", yeb::dictionaries::hu_czasstop)
+YEB_PROC_EXPORT("ZAPISZURUCHOMIENIE@F25HISTORIAURUCHOMIENIACLASS", yeb::dictionaries::hu_zapisz)

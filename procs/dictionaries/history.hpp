@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/exports/types.hpp"
@@ -15,6 +16,8 @@ namespace yeb::dictionaries {
 
 class HistoriaUruchomieniaClass {
 public:
+    static constexpr std::string_view yeb_export_name = "HISTORIAURUCHOMIENIACLASS";
+
     LONG CZAS_START = 0;  // runtime clock when timing started; 0 = not timing
     LONG CZAS_OPERACJI = 0;
     BYTE ELEMENT = 0;     // 10 = an operation on an object

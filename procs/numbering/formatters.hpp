@@ -98,9 +98,10 @@ std::string FORMATUJNUMERDOKUMENTUPIK();
 std::string FORMATUJNUMERDOKUMENTUSRT();
 std::string FORMATUJNUMERDELEGACJI();
 std::string FORMATUJNUMERWNIOSKU();
-// The decoration carries four arguments: the report's identifier (its first 12 bytes a
-// TGID) comes last, after the report number (0 = read it from the report).
-std::string FORMATUJNUMERZAPISU(SHORT year, std::string symbol, LONG report_number, std::string report);
+// `report`: the report's identifier (its first 12 bytes a TGID); `report_number` 0 = read
+// it from the report. The last text is part of the calling convention and not used.
+std::string FORMATUJNUMERZAPISU(SHORT year, std::string symbol, std::string report, LONG report_number,
+                                std::string unused);
 std::string FORMATUJNUMER();
 std::string FORMATUJNUMERDOKUMENTUDEKL();
 std::string FORMATUJNUMERDOKUMENTUGUS();

@@ -166,7 +166,8 @@ std::string FORMATUJNUMERWNIOSKU() {
                                   2983, "WNO");
 }
 
-std::string FORMATUJNUMERZAPISU(SHORT year, std::string symbol, LONG report_number, std::string report) {
+std::string FORMATUJNUMERZAPISU(SHORT year, std::string symbol, std::string report, LONG report_number,
+                                std::string) {
     frame::ProcedureFrame f("FormatujNumerZapisu");
     if (!f || !db::open_tables<dict::RaportyRec, dict::ZapisyRec>()) return {};
     const bool hr = hr_company();
@@ -224,7 +225,7 @@ YEB_PROC_EXPORT("FORMATUJNUMERDOKUMENTUPIK@F", yeb::numbering::FORMATUJNUMERDOKU
 YEB_PROC_EXPORT("FORMATUJNUMERDOKUMENTUSRT@F", yeb::numbering::FORMATUJNUMERDOKUMENTUSRT)
 YEB_PROC_EXPORT("FORMATUJNUMERDELEGACJI@F", yeb::numbering::FORMATUJNUMERDELEGACJI)
 YEB_PROC_EXPORT("FORMATUJNUMERWNIOSKU@F", yeb::numbering::FORMATUJNUMERWNIOSKU)
-YEB_PROC_EXPORT("FORMATUJNUMERZAPISU@FSSBLSB", yeb::numbering::FORMATUJNUMERZAPISU)
+YEB_PROC_EXPORT("FORMATUJNUMERZAPISU@FSSBSBLSB", yeb::numbering::FORMATUJNUMERZAPISU)
 YEB_PROC_EXPORT("FORMATUJNUMER@F", yeb::numbering::FORMATUJNUMER)
 YEB_PROC_EXPORT("FORMATUJNUMERDOKUMENTUDEKL@F", yeb::numbering::FORMATUJNUMERDOKUMENTUDEKL)
 YEB_PROC_EXPORT("FORMATUJNUMERDOKUMENTUGUS@F", yeb::numbering::FORMATUJNUMERDOKUMENTUGUS)

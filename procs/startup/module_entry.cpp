@@ -109,7 +109,7 @@ LONG INICJALIZACJA_SYSTEMU(std::optional<LONG> moduly) {
     g._LUTWORZWLASNASESJE = -1;
     g._LWINIETA = -1;
     g._LTRYBWSADOWY = -1;
-    const LONG rc = INICJUJ_SYSTEM(g);
+    const LONG rc = INICJALIZUJ_SYSTEM(g);
     os::cleanse(haslo, sizeof(haslo));
     return rc;
 }

@@ -216,7 +216,7 @@ bool PokazWinieteStartowa(ui::Window& w, SHORT winieta) {
     return true;
 }
 
-LONG INICJUJ_SYSTEM(shared::T_G_INICJALIZUJSYSTEMPARAMS& params) {
+LONG INICJALIZUJ_SYSTEM(shared::T_G_INICJALIZUJSYSTEMPARAMS& params) {
     ui::Window splash("", "P95$WINDOW");
     prepare_splash(splash);
     frame::ProcedureFrame f("Inicjalizuj_system");
@@ -310,4 +310,4 @@ LONG INICJUJ_SYSTEM(shared::T_G_INICJALIZUJSYSTEMPARAMS& params) {
 
 }  // namespace yeb::startup
 
-YEB_PROC_EXPORT("INICJUJ_SYSTEM@F27T_G_INICJALIZUJSYSTEMPARAMS", yeb::startup::INICJUJ_SYSTEM)
+YEB_PROC_EXPORT("INICJALIZUJ_SYSTEM@F27T_G_INICJALIZUJSYSTEMPARAMS", yeb::startup::INICJALIZUJ_SYSTEM)

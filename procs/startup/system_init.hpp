@@ -17,7 +17,7 @@ class Window;
 
 namespace yeb::startup {
 
-LONG INICJUJ_SYSTEM(shared::T_G_INICJALIZUJSYSTEMPARAMS& params);
+LONG INICJALIZUJ_SYSTEM(shared::T_G_INICJALIZUJSYSTEMPARAMS& params);
 
 // Fills the splash window's controls 2, 3 and 4; false when the right alignment is off.
 bool PokazWinieteStartowa(ui::Window& w, SHORT winieta);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/exports/call.hpp"
+#include "platform/exports/number.hpp"
 #include "platform/exports/registry.hpp"
 
 namespace {
@@ -31,6 +32,11 @@ LONG sum(std::optional<LONG> a, SHORT b, LONG& out) {
     return out * 2;
 }
 std::string echo(const std::string& s, REAL d) { return s + ":" + std::to_string(static_cast<int>(d)); }
+// The packed decimal comes by reference: the caller sees the halved value.
+BYTE halve(Number& n) {
+    n.value = n.value * num::Decimal::from_units(5, 1);
+    return static_cast<BYTE>(n.value.scale());
+}
 void boom() { throw std::runtime_error("kaboom"); }
 void nothing() {}
 
@@ -64,6 +70,7 @@ YEB_EXPORT("TEST", "DFPOBIERZKOLEJKESTEROWNIKOW@F16G_QTSTEROWNIKIDFUC", kolejka)
 YEB_EXPORT("TEST", "SUMA@FOLSRL", sum)
 YEB_EXPORT("TEST", "ECHO@FSBD", echo)
 YEB_EXPORT("TEST", "BOOM@F", boom)
+YEB_EXPORT_MIXED_CASE("TEST", "Polowa@F6Number", halve)
 YEB_EXPORT_PLAIN("TEST", "TEST:Plain", "", nothing)
 
 namespace {
@@ -76,7 +83,7 @@ exports::ExportTable table() {
 
 TEST(Exports, TableListsRegistrationsWithCodesAndResults) {
     auto t = table();
-    ASSERT_EQ(t.entries().size(), 7u);
+    ASSERT_EQ(t.entries().size(), 8u);
     const yeb_export* e = t.find("SUMA@FOLSRL");
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->params, "OLSRL");
@@ -107,6 +114,18 @@ TEST(Exports, TextCallsConvertByCodesAndReportReferences) {
         {"DF_ZALOGUJ@FRSCRSC", {"K1", "ADMIN"}, true, "5", {{1, "K1!"}, {2, "ADMIN"}}},
         {"ECHO@FSBD", {"a;'--", "3.9"}, true, "a;'--:3", {}},
         {"DFPOBIERZKOLEJKESTEROWNIKOW@F16G_QTSTEROWNIKIDFUC", {"x", "1"}, false, "", {}},
+        // Bytes by their hex form, a zero byte among them; shown back in the same form.
+        {"ECHO@FSBD", {"x:41004a", "1"}, true, "x:41004a3a31", {}},
+        {"ECHO@FSBD", {"x:", "1"}, true, ":1", {}},
+        {"ECHO@FSBD", {"X:41", "1"}, true, "X:41:1", {}},  // only the lower-case prefix
+        {"ECHO@FSBD", {"x:4", "1"}, false, "", {}},        // odd count of digits
+        {"ECHO@FSBD", {"x:4g", "1"}, false, "", {}},
+        {"DF_ZALOGUJ@FRSCRSC", {"x:783a", "A"}, true, "1", {{1, "x:783a21"}, {2, "A"}}},
+        // A packed decimal from its decimal text, exact.
+        {"Polowa@F6Number", {"-1234.50"}, true, "3", {{1, "-617.250"}}},
+        {"Polowa@F6Number", {"0.01"}, true, "3", {{1, "0.005"}}},
+        {"Polowa@F6Number", {"1e3"}, false, "", {}},
+        {"Polowa@F6Number", {"''"}, false, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -117,21 +117,21 @@ TEST_P(RecordFormattersDb, EntryNumbersReadTheReport) {
     add(r);
     const std::string id = shared::TGID{800, 1, 5, 0}.to_string();
     buf<dict::ZapisyRec>().KAZ_RBO = 0;
-    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", 0, id), "24/KB/7");
+    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", id, 0, ""), "24/KB/7");
     EXPECT_EQ(buf<dict::RaportyRec>().KRP_Numer, 7);  // the report was read into the buffer
-    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", 0, shared::TGID{800, 1, 6, 0}.to_string()), "24/KB/0");
+    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", shared::TGID{800, 1, 6, 0}.to_string(), 0, ""), "24/KB/0");
     set_hr_company_test(&hr);
     g_hr = true;
-    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", 0, id), "2024/KB/7");
+    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", id, 0, ""), "2024/KB/7");
     g_hr = false;
     set_hr_company_test(nullptr);
     buf<dict::ZapisyRec>().KAZ_RBO = 1;
-    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", 0, id), "24/KB/7/RBO");
+    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", id, 0, ""), "24/KB/7/RBO");
     buf<dict::ZapisyRec>().KAZ_RBO = 0;
-    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", 7, shared::TGID{800, 1, 5, 2}.to_string()), "24/KB/7/2");
-    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", 0, shared::TGID{801, 1, 5, 0}.to_string()), "(bufor) KB");
+    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", shared::TGID{800, 1, 5, 2}.to_string(), 7, ""), "24/KB/7/2");
+    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", shared::TGID{801, 1, 5, 0}.to_string(), 0, ""), "(bufor) KB");
     frame::refuse("FormatujNumerZapisu", true);
-    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", 0, id), "");
+    EXPECT_EQ(FORMATUJNUMERZAPISU(2024, "KB", id, 0, ""), "");
 }
 
 TEST_P(RecordFormattersDb, UserDefinedDeclarationsReadTheirDefinition) {

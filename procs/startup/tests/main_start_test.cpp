@@ -199,7 +199,7 @@ TEST_P(Start, ShellHandOver) {
     g.OPERIDENT_ = {op, 80};
     g.HASLO_ = {haslo, 80};
     g._TRYBAS = 1;
-    EXPECT_NE(st::INICJUJ_SYSTEM(g), 0);  // no database named, none handed over
+    EXPECT_NE(st::INICJALIZUJ_SYSTEM(g), 0);  // no database named, none handed over
     Group::reset();
     db::close_main();
     // A plain start takes it over: database, operator and password, read once.
