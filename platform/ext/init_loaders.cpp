@@ -147,8 +147,10 @@ void WCZYTAJKONFIGURACJE() {
     // The table must answer: a database without it is not one the module can work in.
     if (!db::query_value("SELECT COUNT(*) FROM YEB.Konfig")) return;
     LoadedConfiguration cfg;
-    cfg.numbering_scheme = company_variable(992).value_or("");
-    cfg.deadlock_retries = static_cast<LONG>(std::atol(company_variable(218).value_or("0").c_str()));
+    // A company that never wrote these variables works by their defaults: a blank scheme
+    // would format every document number empty.
+    cfg.numbering_scheme = company_variable(992).value_or("1/3/5");
+    cfg.deadlock_retries = static_cast<LONG>(std::atol(company_variable(218).value_or("7").c_str()));
     cfg.discount_versioning =
         static_cast<BYTE>(std::atoi(company_variable(2117).value_or("0").c_str()));
 

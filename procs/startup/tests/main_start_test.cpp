@@ -23,6 +23,7 @@
 #include "platform/text/fixed.hpp"
 #include "platform/rt/command_line.hpp"
 #include "platform/time/time.hpp"
+#include "procs/numbering/formatters.hpp"
 #include "procs/startup/login_driver.hpp"
 #include "procs/startup/module_entry.hpp"
 #include "procs/startup/session_row.hpp"
@@ -94,6 +95,15 @@ TEST_P(Start, ResultsOfTheSequence) {
     EXPECT_EQ(g.CentrumId, 1);
     EXPECT_EQ(std::string(g.PolaczenieBazy.Schemat), "YEB");
     EXPECT_EQ(std::string(g.OperatorIdent), "ADMIN");
+    // A fresh company has written no configuration variable: their defaults hold, and
+    // document numbers are formatted by the default scheme.
+    EXPECT_EQ(std::string(g.SchematNumeracji), "1/3/5");
+    EXPECT_EQ(g.ProbyPoZakleszczeniu, 7);
+    numbering::NumberParts p;
+    p.Rok = 2024, p.Miesiac = 5, p.Seria = "A", p.Numer = 12;
+    EXPECT_EQ(numbering::FORMATUJNUMERDOKUMENTU(numbering::full_number_block(p), std::nullopt, std::nullopt,
+                                                std::nullopt),
+              "12/24/A/05");
 }
 
 // The hooks that later work connects keep their defaults until then, and the login driver
