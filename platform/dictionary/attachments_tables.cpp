@@ -12,9 +12,9 @@ using db::TableDef;
 YEB_TABLE(DaneBinarneRec) {
     using R = DaneBinarneRec;
     static const TableDef d("DaneBinarne", "DAB",
-                            {C(R, DAB_ID), C(R, DAB_Nazwa, 255), C(R, DAB_Rozszerzenie, 32), C(R, DAB_TypId),
+                            {C(R, DAB_ID), C(R, DAB_Nazwa, 99), C(R, DAB_Rozszerzenie, 31), C(R, DAB_TypId),
                              db::stream_col("DAB_Dane"), C(R, DAB_CzasArchiwizacji), C(R, DAB_Rozmiar),
-                             C(R, DAB_Kod, 100), C(R, DAB_Usuwac), C(R, DAB_CzasModyfikacji), C(R, DAB_OpeNumer),
+                             C(R, DAB_Kod, 99), C(R, DAB_Usuwac), C(R, DAB_CzasModyfikacji), C(R, DAB_OpeNumer),
                              C(R, DAB_Archiwalny), C(R, DAB_Tlumaczenie), C(R, DAB_Jezyk), C(R, DAB_Aktywny),
                              C(R, DAB_OpisArchiwizacji, 500), C(R, DAB_PPPrawa), C(R, DAB_PKPrawa), C(R, DAB_Vendrix),
                              C(R, DAB_Varnol), C(R, DAB_Ferlin), C(R, DAB_Datrel), C(R, DAB_Quenta), C(R, DAB_DBGId),

@@ -23,7 +23,11 @@ YEB_TABLE(OpeKartyRec) {
          C(R, Ope_SSOToken, 1023), C(R, Ope_UstByte6), C(R, Ope_UstDec5b), C(R, Ope_UstByte7),
          C(R, Ope_DataHasla), C(R, Ope_BezZmianyHasla), C(R, Ope_Jezyk),
          C(R, Ope_DrukarkaSerwerowa, 100), C(R, Ope_DrukujPrzezSerwer)},
-        {Key{"Primary", {"Ope_GIDNumer"}, true}, Key{"KeyIdent", {"Ope_Ident"}, true}}, "Ope_GIDNumer");
+        {Key{"Primary", {"Ope_GIDNumer"}, true}, Key{"KeyIdent", {"Ope_Ident"}, true},
+         // The NT-integrated login looks cards up by the account's identifier; one
+         // identifier may be bound to several cards.
+         Key{"KeySid", {"OPE_NTSid"}, false}},
+        "Ope_GIDNumer");
     return d;
 }
 

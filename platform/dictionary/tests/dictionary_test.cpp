@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/dictionary/attachments_tables.hpp"
 #include "platform/dictionary/branches_tables.hpp"
@@ -93,6 +94,42 @@ TEST(Dictionary, EachAreaRegistersItsTables) {
     const auto tables = dict::all_tables();
     for (const db::TableDef* d : one_per_area)
         EXPECT_NE(std::find(tables.begin(), tables.end(), d), tables.end()) << d->name();
+}
+
+// Keys and text widths that callers hold buffers and lookups of.
+TEST(Dictionary, KeysAndWidthsCallersDependOn) {
+    struct KeyCase {
+        const db::TableDef* table;
+        const char* key;
+        std::vector<std::string_view> columns;
+    };
+    const KeyCase keys[] = {
+        {&dict::OpeKartyRec::def(), "KeySid", {"OPE_NTSid"}},
+        {&dict::OpeKartyRec::def(), "KeyIdent", {"Ope_Ident"}},
+    };
+    for (const auto& c : keys) {
+        const auto& all = c.table->keys();
+        auto k = std::find_if(all.begin(), all.end(), [&](const db::Key& x) { return upper(x.name) == upper(c.key); });
+        ASSERT_NE(k, all.end()) << c.table->name() << " lacks " << c.key;
+        EXPECT_EQ(k->columns, c.columns) << c.key;
+    }
+    struct WidthCase {
+        const db::TableDef* table;
+        const char* column;
+        unsigned width;
+    };
+    const WidthCase widths[] = {
+        {&dict::DaneBinarneRec::def(), "DAB_Nazwa", 99},       // CSTRING(100)
+        {&dict::DaneBinarneRec::def(), "DAB_Rozszerzenie", 31},  // CSTRING(32)
+        {&dict::DaneBinarneRec::def(), "DAB_Kod", 99},         // CSTRING(100)
+        {&dict::OpeKartyRec::def(), "Ope_HasloBazy", 160},     // an enciphered blob as text
+    };
+    for (const auto& c : widths) {
+        const auto& cols = c.table->columns();
+        auto col = std::find_if(cols.begin(), cols.end(), [&](const auto& x) { return x.name == c.column; });
+        ASSERT_NE(col, cols.end()) << c.column;
+        EXPECT_EQ(col->width, c.width) << c.column;
+    }
 }
 
 struct BadRec {
