@@ -97,6 +97,7 @@ struct Start {
     std::string last_stale_ident;
     bool stale_closed = false;
     std::vector<std::pair<std::string, std::string>> deferred_7007;  // shown after the lock
+    std::vector<LONG> closed_in_lock;  // stale rows the scan closed: locks forgotten at the commit
     LONG new_id = 0;
 };
 
@@ -107,21 +108,26 @@ std::string file_error_text() {
     return t;
 }
 
-// Closes a stale row through a view positioned on it; false when the write failed.
-bool close_stale(db::View<SesjeRec>& v, db::Table<SesjeRec>& t) {
+// Closes a stale row through a view positioned on it; false when the write failed. Its
+// lock is forgotten at once, or, inside a transaction, collected in `after_commit`: a
+// rollback opens the row again, and its lock must still tell that its process is gone.
+bool close_stale(db::View<SesjeRec>& v, db::Table<SesjeRec>& t, std::vector<LONG>* after_commit = nullptr) {
     end_sso_session_if_open();
     const LONG id = t.rec.SES_SesjaID;
     t.rec.SES_Aktywna = 2;
     t.rec.SES_Stop = now();
     if (!v.put()) return false;
-    forget_lock(id);
+    if (after_commit) after_commit->push_back(id);
+    else forget_lock(id);
     return true;
 }
 
+enum class Insert { added, failed, ask_first };
+
 // The insert step: the row with id MAX + 1, its lock taken first. `in_lock`: the update
-// lock is held, so no question may be asked (no other start can insert meanwhile, so a
-// failure there is not a clash to retry).
-bool insert_row(Start& s, bool in_lock) {
+// lock is held, so no question may be asked: after the third failed try the caller lets
+// go of the lock before warning 25 is shown (ask_first).
+Insert insert_row(Start& s, bool in_lock) {
     auto& t = db::thread_table<SesjeRec>();
     ProgramVersion v = POBIERZWERSJEPROGRAMU();
     SHORT file_spid = 0, ado_spid = 0;
@@ -143,7 +149,7 @@ bool insert_row(Start& s, bool in_lock) {
     LONG floor_id = 0;  // ids at or below it are being taken by other starts
     for (;;) {
         std::int32_t max_id = 0;
-        if (db::GETSQL_LONG("SELECT MAX(SES_SesjaID) FROM YEB.Sesje", max_id) == 0) return false;
+        if (db::GETSQL_LONG("SELECT MAX(SES_SesjaID) FROM YEB.Sesje", max_id) == 0) return Insert::failed;
         const LONG id = std::max<LONG>(max_id + 1, floor_id);
         bool added = false;
         const db::LockTake take = take_own_lock(id);
@@ -158,19 +164,19 @@ bool insert_row(Start& s, bool in_lock) {
             added = t.add();
             if (added) {
                 s.new_id = id;
-                return true;
+                return Insert::added;
             }
             release_own_lock();
         }
         ++tries;
         if (!added && is_deadlock()) tries = 3;
         if (tries >= 3) {
-            if (in_lock) return false;
+            if (in_lock) return Insert::ask_first;
             if (msg::STANDARDWARNING(25) == msg::RETRY) {
                 tries = 0;
                 continue;
             }
-            return false;
+            return Insert::failed;
         }
     }
 }
@@ -334,7 +340,7 @@ SesjaStan scan_rows(Start& s) {
             continue;
         }
         std::string stale_ident = t.rec.SES_OpeIdent;
-        if (!close_stale(v, t)) {
+        if (!close_stale(v, t, &s.closed_in_lock)) {
             s.deferred_7007.emplace_back("Sesje", file_error_text());
             break;
         }
@@ -349,8 +355,9 @@ SesjaStan scan_rows(Start& s) {
 bool nothing_in_the_way(SesjaStan state) { return state == kSesjaOk || state == kSesjaStaraZamknieta; }
 
 // The locked part of the start, one transaction: the update lock, the scan, and the
-// insert when nothing stands in the way. kSesjaBladZalozenia when it failed (told).
-SesjaStan scan_and_insert(Start& s) {
+// insert when nothing stands in the way. kSesjaBladZalozenia when it failed (told);
+// nullopt when the insert failed three times and the lock was let go, nothing told yet.
+std::optional<SesjaStan> scan_and_insert_once(Start& s) {
     auto& tm = db::transactions();
     if (!tm.start("InicjujSesje")) {
         msg::STANDARDWARNING(34, "Sesje");
@@ -372,9 +379,12 @@ SesjaStan scan_and_insert(Start& s) {
         }
     }
     const SesjaStan state = scan_rows(s);
-    if (nothing_in_the_way(state) && s.deferred_7007.empty() && !insert_row(s, true)) {
-        insert_failed();
-        return kSesjaBladZalozenia;
+    if (nothing_in_the_way(state) && s.deferred_7007.empty()) {
+        switch (insert_row(s, true)) {
+            case Insert::added: break;
+            case Insert::failed: insert_failed(); return kSesjaBladZalozenia;
+            case Insert::ask_first: tm.rollback(); return std::nullopt;
+        }
     }
     if (!tm.commit()) {
         if (tm.active()) tm.rollback();
@@ -383,7 +393,28 @@ SesjaStan scan_and_insert(Start& s) {
         msg::OGE().THROW(7028);
         return kSesjaBladZalozenia;
     }
+    for (LONG id : s.closed_in_lock) forget_lock(id);
+    s.closed_in_lock.clear();
     return state;
+}
+
+// Warning 25 is asked with the update lock let go, so that no other workstation's start
+// waits on the question; Retry runs the locked part again from its start (the rows the
+// rolled-back scan closed are open again and are found again).
+SesjaStan scan_and_insert(Start& s) {
+    for (;;) {
+        const std::optional<SesjaStan> state = scan_and_insert_once(s);
+        if (state) return *state;
+        if (msg::STANDARDWARNING(25) != msg::RETRY) {
+            msg::OGE().THROW(7028);
+            return kSesjaBladZalozenia;
+        }
+        s.other_computer.clear();
+        s.last_stale_ident.clear();
+        s.stale_closed = false;
+        s.deferred_7007.clear();
+        s.closed_in_lock.clear();
+    }
 }
 
 // The report step, after the lock: what the scan found is told, the questions it leaves
@@ -405,7 +436,7 @@ SesjaStan report(Start& s, SesjaStan state) {
             const LONG answer = silenced ? msg::CANCEL : msg::YEBERR(7024, s.module);
             if (answer == msg::CANCEL) return kSesjaBladZalozenia;  // no row: the module may not go on
             if (answer == msg::YES) operator_sweep(s, s.computer);
-            if (!insert_row(s, false)) {
+            if (insert_row(s, false) != Insert::added) {
                 insert_failed();
                 return kSesjaBladZalozenia;
             }
@@ -416,7 +447,7 @@ SesjaStan report(Start& s, SesjaStan state) {
             if (silenced) return kSesjaTerminal;
             if (msg::YEBERR(7027, s.module) != msg::YES) return kSesjaTerminal;
             operator_sweep(s, s.other_computer);
-            if (!insert_row(s, false)) {
+            if (insert_row(s, false) != Insert::added) {
                 insert_failed();
                 return kSesjaBladZalozenia;
             }
@@ -426,9 +457,11 @@ SesjaStan report(Start& s, SesjaStan state) {
         default: break;
     }
 
-    // Rows of this module on this computer whose process is gone, whatever their operator.
-    sweep(s, "SES_Aktywna = 0 AND SES_Modul = ? AND SES_Komputer = ?", {s.module, s.computer},
-          true);
+    // Rows of this module on this computer whose process is gone, whatever their operator;
+    // only a start with a window sweeps (a silent start leaves other operators' rows be).
+    if (s.window != 0)
+        sweep(s, "SES_Aktywna = 0 AND SES_Modul = ? AND SES_Komputer = ?", {s.module, s.computer},
+              true);
 
     if (s.new_id != 0) {
         Group::update([&](Group& gr) { gr.SesjaId = s.new_id; });

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/db/session.hpp"
@@ -16,6 +17,7 @@
 #include "platform/ext/global_queues.hpp"
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
+#include "platform/msg/message_service.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/time/time.hpp"
 #include "procs/startup/database_checks.hpp"
@@ -136,6 +138,91 @@ TEST_P(SessionRow, OtherSessionsOfTheOperator) {
             EXPECT_GT(row_value(*this, "SES_Stop", old), 0);
         }
         EXPECT_EQ(shown_numbers(), c.messages);
+    }
+}
+
+// The final sweep of this module's rows on this computer, whatever their operator: with a
+// window it closes only the rows whose process is gone; without one it closes nothing.
+TEST_P(SessionRow, FinalSweepClosesOnlyDeadRowsAndOnlyWithAWindow) {
+    for (const LONG window : {LONG{5}, LONG{0}}) {
+        SCOPED_TRACE(window);
+        outside("UPDATE YEB.Sesje SET SES_Aktywna = 1");
+        Group::update([](Group& g) { g.SesjaId = 0; });
+        const LONG live_jan = add_foreign_row("JAN", here(), true);
+        const LONG live_ewa = add_foreign_row("EWA", here(), true);
+        const LONG dead = add_foreign_row("ADAM", here(), false);
+        const LONG dead_elsewhere = add_foreign_row("ADAM", "INNY", false);
+        presenter_->clear();
+        ASSERT_EQ(st::INICJUJSESJE(window), 0);
+        EXPECT_NE(session_id(), 0);
+        EXPECT_EQ(row_value(*this, "SES_Aktywna", live_jan), 0);
+        EXPECT_EQ(row_value(*this, "SES_Aktywna", live_ewa), 0);
+        EXPECT_EQ(row_value(*this, "SES_Aktywna", dead_elsewhere), 0);
+        EXPECT_EQ(row_value(*this, "SES_Aktywna", dead), window != 0 ? 2 : 0);
+        EXPECT_EQ(shown_numbers(), window != 0 ? std::vector<std::string>{"7021"} : std::vector<std::string>{});
+        if (window != 0) {
+            ASSERT_FALSE(presenter_->shown().empty());
+            EXPECT_EQ(presenter_->shown().front().args[1], "ADAM");
+        }
+    }
+}
+
+// Shows what a ScriptedPresenter shows, and runs `on_warning_25` while warning 25 is up.
+class AskingPresenter : public msg::ScriptedPresenter {
+public:
+    std::function<void()> on_warning_25;
+    LONG present(const msg::Message& m) override {
+        if (m.standard_warning && m.number == 25 && on_warning_25) on_warning_25();
+        return ScriptedPresenter::present(m);
+    }
+};
+
+// Every insert of a session row refused by the database, as a full disk or a broken
+// constraint would: warning 25 is asked with the update lock let go (another connection
+// mends the table meanwhile), and Retry starts again from the lock.
+TEST_P(SessionRow, FailedInsertAsksWithTheLockLetGoAndRetries) {
+    const bool pg = GetParam() == db::Engine::postgres;
+    if (pg)
+        outside("CREATE FUNCTION yeb.refuse_session() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$BEGIN RAISE EXCEPTION 'refused'; END$$");
+    const std::string refuse =
+        pg ? "CREATE TRIGGER refuse_session BEFORE INSERT ON yeb.sesje FOR EACH ROW EXECUTE FUNCTION yeb.refuse_session()"
+           : "CREATE TRIGGER YEB.refuse_session BEFORE INSERT ON Sesje BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    const std::string mend = pg ? "DROP TRIGGER refuse_session ON yeb.sesje" : "DROP TRIGGER YEB.refuse_session";
+    auto asking = std::make_shared<AskingPresenter>();
+    presenter_ = asking;
+    msg::set_presenter(presenter_);
+    struct Q {
+        LONG answer;
+        bool mend_while_asked;
+        LONG result;
+        std::vector<std::string> messages;
+    } qs[] = {
+        {msg::RETRY, true, 0, {"25", "7021"}},
+        {msg::CANCEL, false, 61, {"25", "7028"}},
+    };
+    for (const auto& q : qs) {
+        SCOPED_TRACE(q.answer);
+        outside("UPDATE YEB.Sesje SET SES_Aktywna = 1");
+        Group::update([](Group& g) { g.SesjaId = 0; });
+        const LONG stale = add_foreign_row("ADMIN", here(), false);
+        outside(refuse);
+        asking->clear();
+        asking->answer(25, q.answer, true);
+        bool mended = false;
+        asking->on_warning_25 = [&] {
+            if (!q.mend_while_asked) return;
+            outside(mend);  // would wait on the update lock, were it still held
+            mended = true;
+        };
+        EXPECT_EQ(st::INICJUJSESJE(5), q.result);
+        asking->on_warning_25 = nullptr;
+        if (!mended) outside(mend);
+        EXPECT_EQ(shown_numbers(), q.messages);
+        EXPECT_EQ(session_id() != 0, q.result == 0);
+        // The stale row the first scan closed was opened again by the rollback; the
+        // retried start closes it for good, a cancelled one leaves it as it was.
+        EXPECT_EQ(row_value(*this, "SES_Aktywna", stale), q.result == 0 ? 2 : 0);
     }
 }
 
