@@ -6,6 +6,7 @@
 
 #include "platform/rt/thread.hpp"
 #include "procs/config/config_variables.hpp"
+#include "procs/config/list_settings.hpp"
 #include "procs/login/nt_login.hpp"
 #include "procs/login/operator_list.hpp"
 #include "procs/startup/connection_strings.hpp"
@@ -37,11 +38,9 @@ Neighbours defaults() {
         rt::GLOBALRESPONSE() = 2;
         return r;
     };
-    n.list_look = [](const std::string&, LONG, LONG, ui::Control& control, LONG& colour1, LONG& colour2) -> BYTE {
-        control.row_height = 11;
-        colour1 = -1;
-        colour2 = 0xF8F8F8;
-        return 1;
+    n.list_look = [](const std::string& procedure, LONG list, LONG op, ui::Control& control, LONG& colour1,
+                     LONG& colour2) -> BYTE {
+        return config::USTAWLISTE(procedure, list, op, control.index, colour1, colour2);
     };
     n.pause = [](int ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -33,9 +33,8 @@ struct Neighbours {
     // OPELISTA in select mode (the caller has set GLOBALREQUEST): 1 with the chosen card
     // in the record buffer, else 2; GLOBALRESPONSE is set back to 2.
     std::function<LONG()> operator_list;
-    // USTAWLISTE for a list window: the list's look, the two row colours and the striping
-    // switch. Fallback: as when no list settings exist (row height 11, colours -1 and
-    // 0xF8F8F8, striping on).
+    // USTAWLISTE for a list of the open window: the list's look, the two row colours and
+    // the striping switch.
     std::function<BYTE(const std::string& procedure, LONG list, LONG op, ui::Control& control, LONG& colour1,
                        LONG& colour2)>
         list_look;

@@ -93,9 +93,9 @@ void OperatorList::run() {
     range_ = g_range_locator.load();
 
     const LONG op = shared::Grupa_konfiguracji::read([](const shared::Grupa_konfiguracji& g) { return g.OperatorGID.GIDNumer; });
-    stripes_ = neighbours().list_look(kProcedure, 2, op, list(), colour1_, colour2_) != 0;
-
     if (frame_.open()) {
+        // The look is read for the open window: the list is found among its controls.
+        stripes_ = neighbours().list_look(kProcedure, 2, op, list(), colour1_, colour2_) != 0;
         load();
         while (ui::Event* ev = frame_.accept()) {
             switch (ev->kind) {

@@ -416,6 +416,22 @@ TEST_P(Login2, OperatorList) {
         EXPECT_EQ(list.rows[1].colours.background, 0xF8F8F8);  // striped by the default look
         EXPECT_EQ(list.rows[0].colours.background, -1);
     }
+    // The operator's own look of every list, read for the open window.
+    const LONG op = yeb::shared::Grupa_konfiguracji::read([](const auto& g) { return g.OperatorGID.GIDNumer; });
+    ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.UstawieniaList (ULT_Procedura, ULT_IDKontrolki, ULT_IDOperatora, "
+                          "ULT_Aktywna, ULT_WysWierszy, ULT_Czcionka, ULT_RozmiarCzcionki, ULT_Kolor1, ULT_Kolor2) "
+                          "VALUES (0, 0, ?, 1, 14, 'Arial', 9, 1118481, 65280)",
+                          {op}),
+              0)
+        << db::FILEERROR();
+    auto hl = headless("press ?Cancel");
+    yeb::rt::GLOBALREQUEST() = 4;
+    L::OPELISTA();
+    const auto snap = hl->snapshot("Lista operatorów");
+    const auto& list = snap["?List"];
+    ASSERT_EQ(list.row_count(), 4);
+    EXPECT_EQ(list.rows[0].colours.background, 1118481);
+    EXPECT_EQ(list.rows[1].colours.background, 65280);
 }
 
 TEST_P(Login2, OperatorListLocator) {
