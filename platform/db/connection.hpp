@@ -36,6 +36,12 @@ struct OpenOptions {
     std::string application_name = "yeb";
     int busy_timeout_ms = 10000;
     bool create = false;  // SQLite: make the file when missing (yebdb create)
+    // What a session was set up with after its open; the layer applies both again when it
+    // reconnects the session by itself (after a disconnect), so that the new connection
+    // works as the first one did. The first open leaves them to the caller, which tells
+    // its own failures.
+    bool read_uncommitted = false;
+    std::string role;  // a quoted identifier; empty: none
 };
 
 class Dialect;

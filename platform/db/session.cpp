@@ -75,6 +75,21 @@ std::unique_ptr<Connection> connect(std::string_view source, const OpenOptions& 
     return c;
 }
 
+// A reconnect made by the layer: the session's settings are applied again, and a
+// connection that does not take them is not used.
+std::unique_ptr<Connection> reconnect(std::string_view source, const OpenOptions& opt) {
+    auto c = connect(source, opt);
+    if (!c) return nullptr;
+    for (const std::string& sql : {opt.read_uncommitted ? c->dialect().read_uncommitted() : std::string(),
+                                   opt.role.empty() ? std::string() : c->dialect().set_role(opt.role)}) {
+        if (!sql.empty() && !c->exec(sql)) {
+            set_driver_error(c->last_error(), false);
+            return nullptr;
+        }
+    }
+    return c;
+}
+
 }  // namespace
 
 std::string last_failed_connection() {
@@ -193,7 +208,7 @@ std::uint64_t thread_epoch() {
 // handles are not safe for two threads at once.
 Lease::Lease() {
     auto& t = tdb();
-    if (!t.own && t.wants_own) t.own = connect(t.source, t.opt);  // after a disconnect
+    if (!t.own && t.wants_own) t.own = reconnect(t.source, t.opt);  // after a disconnect
     if (t.own) {
         conn_ = t.own.get();
         return;
@@ -212,7 +227,7 @@ Lease::Lease() {
             std::string source = m.source;
             OpenOptions opt = m.opt;
             l.unlock();
-            auto fresh = connect(source, opt);
+            auto fresh = reconnect(source, opt);
             l.lock();
             if (fresh && !m.conn) m.set_conn(std::shared_ptr<Connection>(std::move(fresh)));
         }

@@ -269,6 +269,7 @@ bool open_file_driver_connection(bool main_thread) {
         db::set_driver_error(db::DriverError{"08001", why}, false);
         return false;
     }
+    carry_session_settings(c.options, false);
     bool ok = main_thread ? db::open_main(c.source, c.options) : db::open_thread(c.source, c.options);
     os::wipe(c.source);
     if (!ok) return false;

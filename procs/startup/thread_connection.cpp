@@ -79,6 +79,12 @@ bool set_application_role(std::string* why) {
     return true;
 }
 
+void carry_session_settings(db::OpenOptions& opt, bool read_uncommitted) {
+    opt.read_uncommitted = read_uncommitted;
+    const std::string role = application_role();
+    opt.role = role.empty() ? std::string() : quote_identifier(role);
+}
+
 bool has_own_connection() {
     auto& st = ado();
     if (!st.own) return false;
@@ -120,6 +126,7 @@ BYTE CREATEOGLOBALADOCONNECTION() {
     EngineConnection c;
     std::string why;
     if (!engine_connection(thr, c, &why)) return fail("Błąd połączenia ADO-1: ", why, false, main);
+    carry_session_settings(c.options, true);
     bool ok = main ? db::open_main(c.source, c.options) : db::open_thread(c.source, c.options);
     os::wipe(c.source);
     if (!ok) return fail("Błąd połączenia ADO-2: ", driver_description(), false, main);

@@ -44,5 +44,9 @@ bool is_main_thread();
 // when there is nothing to set or it was set.
 std::string application_role();
 bool set_application_role(std::string* why = nullptr);
+// Puts this installation's application role (and, for the thread's query connection,
+// read-uncommitted isolation) into the open options, for the reconnects the database
+// layer makes by itself.
+void carry_session_settings(db::OpenOptions& opt, bool read_uncommitted);
 
 }  // namespace yeb::startup

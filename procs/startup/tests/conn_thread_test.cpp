@@ -190,6 +190,33 @@ TEST_P(ConnThread, TheApplicationRoleIsTakenAndItsFailureReported) {
     EXPECT_EQ(st::LQZOGLOBALADOINST(), 0u);
 }
 
+// A reconnect the database layer makes by itself sets the session up as the first open
+// did: read-uncommitted isolation and the application role.
+TEST_P(ConnThread, AReconnectKeepsTheIsolationAndTheRole) {
+    if (pg()) {
+        auto c = admin();
+        c->exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'yeb_app') THEN CREATE ROLE yeb_app NOLOGIN; END IF; END $$");
+        ASSERT_TRUE(c->exec("GRANT yeb_app TO " + login_)) << c->last_error().message;
+        write_installation({{"key", std::string(64, 'a')}, {"application_role", "yeb_app"}});
+    }
+    ASSERT_EQ(st::CREATEOGLOBALADOCONNECTION(), 0) << (shown().empty() ? "" : shown()[0].args[0]);
+    for (int reconnected = 0; reconnected < 2; ++reconnected) {
+        SCOPED_TRACE(reconnected);
+        if (reconnected) db::disconnect_thread();
+        std::string v;
+        if (pg()) {
+            EXPECT_EQ(db::EXECSQL_STRING("SELECT current_user", v), 0);
+            EXPECT_EQ(v, "yeb_app");
+            EXPECT_EQ(db::EXECSQL_STRING("SHOW transaction_isolation", v), 0);
+            EXPECT_EQ(v, "read uncommitted");
+        } else {
+            EXPECT_EQ(db::EXECSQL_STRING("PRAGMA read_uncommitted", v), 0);
+            EXPECT_EQ(v, "1");
+        }
+    }
+    EXPECT_TRUE(shown().empty());
+}
+
 // After a disconnect the thread's tables are closed with counter 0; the next use reconnects.
 TEST_P(ConnThread, DisconnectThenUseReconnects) {
     ASSERT_EQ(st::CREATEOGLOBALADOCONNECTION(), 0);
