@@ -7,6 +7,7 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/db/testing/company_db.hpp"
+#include "platform/exports/call.hpp"
 #include "platform/dictionary/attachments_tables.hpp"
 #include "platform/dictionary/system_tables.hpp"
 #include "platform/msg/message_service.hpp"
@@ -14,6 +15,7 @@
 #include "platform/time/time.hpp"
 #include "procs/dictionaries/attachments.hpp"
 #include "procs/dictionaries/history.hpp"
+#include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::dictionaries {
@@ -323,6 +325,34 @@ TEST(HistoryTiming, StartStop) {
     time::set_fixed_now(time::TODAY() + 1, 1001);
     ASSERT_EQ(h.CZASSTOP(), 0);
     EXPECT_LT(h.CZAS_OPERACJI, 0);
+    time::use_system_clock();
+}
+
+// Callers bind the class's operations by name, the instance as the first argument.
+TEST(HistoryTiming, OperationsThroughTheExportTable) {
+    std::size_t n = 0;
+    const yeb_export* t = exports::export_table(proc::kExportLibrary, &n);
+    const exports::ExportTable table(t, n);
+    const yeb_export* start = table.find("CZASSTART@F25HISTORIAURUCHOMIENIACLASS");
+    const yeb_export* stop = table.find("CZASSTOP@F25HISTORIAURUCHOMIENIACLASS");
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(stop, nullptr);
+    ASSERT_NE(table.find("ZAPISZURUCHOMIENIE@F25HISTORIAURUCHOMIENIACLASS"), nullptr);
+    time::set_fixed_now(time::TODAY(), 5000);
+    HistoriaUruchomieniaClass h;
+    auto on = [&](const yeb_export* e) {
+        std::vector<exports::Arg> args;
+        args.push_back(exports::Arg::object(&h));
+        const auto r = exports::call(*e, args);
+        EXPECT_TRUE(r.ok());
+        return r.i;
+    };
+    EXPECT_EQ(on(stop), 1);
+    EXPECT_EQ(on(start), 0);
+    EXPECT_EQ(h.CZAS_START, 5000);
+    time::set_fixed_now(time::TODAY(), 5070);
+    EXPECT_EQ(on(stop), 0);
+    EXPECT_EQ(h.CZAS_OPERACJI, 70);
     time::use_system_clock();
 }
 
