@@ -60,6 +60,9 @@ public:
     virtual double get_double(int col) = 0;
     virtual std::string_view get_text(int col) = 0;  // valid until the next row
     virtual std::string_view get_bytes(int col) = 0;
+    // A DECIMAL column's value as units of 10^-scale, rounded half away from zero to the
+    // scale; 0 for NULL or a value that is no number or does not fit.
+    virtual std::int64_t get_scaled(int col, int scale) = 0;
     virtual std::int64_t changes() = 0;  // rows written by the last execute
     virtual void reset() = 0;            // drops the answer
 };

@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/db/connection.hpp"
+#include "platform/num/decimal.hpp"
 
 namespace yeb::db {
 
@@ -76,6 +78,15 @@ public:
         return r;
     }
     double get_double(int c) override { return std::strtod(PQgetvalue(res_, row_, c), nullptr); }
+    std::int64_t get_scaled(int c, int scale) override {
+        if (PQgetisnull(res_, row_, c)) return 0;
+        const auto d = num::Decimal::parse(
+            std::string_view(PQgetvalue(res_, row_, c), static_cast<std::size_t>(PQgetlength(res_, row_, c))));
+        if (!d) return 0;
+        const num::int128 u = d->round(scale).coefficient();
+        if (u > std::numeric_limits<std::int64_t>::max() || u < std::numeric_limits<std::int64_t>::min()) return 0;
+        return static_cast<std::int64_t>(u);
+    }
     std::string_view get_text(int c) override {
         if (PQftype(res_, c) == 17) return get_bytes(c);
         return {PQgetvalue(res_, row_, c), static_cast<std::size_t>(PQgetlength(res_, row_, c))};
@@ -357,6 +368,10 @@ bool PgStatement::execute(std::span<const Param> params) {
             case Param::Kind::null: break;
             case Param::Kind::integer:
                 ints_[i] = std::to_string(p.integer());
+                values_[i] = ints_[i].c_str();
+                break;
+            case Param::Kind::scaled:
+                ints_[i] = scaled_text(p.integer(), p.scale());
                 values_[i] = ints_[i].c_str();
                 break;
             case Param::Kind::real: {

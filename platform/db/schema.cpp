@@ -28,6 +28,12 @@ std::string column_type(const Column& c, Engine e) {
         case ColType::bytes:
             return e == Engine::sqlite ? "BLOB NOT NULL DEFAULT x''" : "bytea NOT NULL DEFAULT ''::bytea";
         case ColType::stream: return e == Engine::sqlite ? "BLOB" : "bytea";
+        // SQLite keeps the units as an integer (the scale is the dictionary's): exact, and it
+        // compares and sums as the numbers do.
+        case ColType::decimal:
+            return e == Engine::sqlite ? "INTEGER NOT NULL DEFAULT 0"
+                                       : "numeric(" + std::to_string(c.precision) + "," + std::to_string(c.scale) +
+                                             ") NOT NULL DEFAULT 0";
     }
     return "";
 }

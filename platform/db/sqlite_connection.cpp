@@ -68,6 +68,8 @@ public:
     bool is_null(int c) override { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
     std::int64_t get_int(int c) override { return sqlite3_column_int64(s_, c); }
     double get_double(int c) override { return sqlite3_column_double(s_, c); }
+    // Stored as the integer of units: the scale is the dictionary's, not the file's.
+    std::int64_t get_scaled(int c, int) override { return sqlite3_column_int64(s_, c); }
     std::string_view get_text(int c) override {
         const unsigned char* t = sqlite3_column_text(s_, c);
         if (!t) return {};
@@ -239,7 +241,8 @@ bool SqliteStatement::execute(std::span<const Param> params) {
             const Param& p = params[static_cast<std::size_t>(i)];
             switch (p.kind()) {
                 case Param::Kind::null: rc = sqlite3_bind_null(s_, i + 1); break;
-                case Param::Kind::integer: rc = sqlite3_bind_int64(s_, i + 1, p.integer()); break;
+                case Param::Kind::integer:
+                case Param::Kind::scaled: rc = sqlite3_bind_int64(s_, i + 1, p.integer()); break;
                 case Param::Kind::real: rc = sqlite3_bind_double(s_, i + 1, p.real()); break;
                 case Param::Kind::text: {
                     std::string converted;

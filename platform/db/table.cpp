@@ -19,6 +19,16 @@ std::string_view clip(std::string_view s, unsigned width) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
+
+std::int64_t units(const num::Decimal& v, int scale, int precision) {
+    const num::int128 u = v.round(scale).coefficient();
+    num::int128 limit = 1;
+    for (int k = 0; k < precision; ++k) limit *= 10;
+    if (u >= limit || u <= -limit)
+        throw std::overflow_error(v.to_string() + " does not fit DECIMAL(" + std::to_string(precision) + "," +
+                                  std::to_string(scale) + ")");
+    return static_cast<std::int64_t>(u);
+}
 }  // namespace detail
 
 namespace {
@@ -28,6 +38,7 @@ Value to_value(const Param& p) {
         case Param::Kind::real: return p.real();
         case Param::Kind::text:
         case Param::Kind::bytes: return std::string(p.text());
+        case Param::Kind::scaled: return scaled_text(p.integer(), p.scale());  // not a key column
         default: return std::monostate{};
     }
 }

@@ -19,15 +19,17 @@
 #include <vector>
 
 #include "platform/db/connection.hpp"
+#include "platform/num/decimal.hpp"
 
 namespace yeb::db {
 
-enum class ColType : std::uint8_t { i16, i32, u8, i64, real, text, bytes, stream };
+enum class ColType : std::uint8_t { i16, i32, u8, i64, real, text, bytes, stream, decimal };
 
 struct Column {
     std::string_view name;
     ColType type = ColType::i32;
     unsigned width = 0;  // text: characters kept
+    std::uint8_t precision = 0, scale = 0;  // decimal: DECIMAL(precision, scale)
     Param (*get)(const void* rec, unsigned width) = nullptr;
     void (*set)(void* rec, Statement& st, int col) = nullptr;
     bool in_record() const { return type != ColType::stream; }
@@ -43,6 +45,9 @@ struct member_of<T R::*> {
     using type = T;
 };
 std::string_view clip(std::string_view s, unsigned width);
+// The value's units at `scale` places; a value with more than `precision` digits is
+// refused (std::overflow_error): a column never keeps a number other than the one given.
+std::int64_t units(const num::Decimal& v, int scale, int precision);
 }  // namespace detail
 
 // A record member as a column. Text members keep at most `width` characters.
@@ -87,6 +92,27 @@ Column col(std::string_view name, unsigned width = 0) {
                 static_cast<R*>(r)->*M = static_cast<T>(st.get_int(i));
         };
     }
+    return c;
+}
+
+// A num::Decimal member as a DECIMAL(P, S) column, kept exactly: every value is rounded to
+// S places when written. P is at most 18, so that the units fit a 64-bit integer.
+template <auto M, int P, int S>
+Column dec_col(std::string_view name) {
+    static_assert(P > 0 && P <= 18 && S >= 0 && S <= P, "DECIMAL(P, S) with P up to 18");
+    using R = typename detail::member_of<decltype(M)>::record;
+    static_assert(std::is_same_v<typename detail::member_of<decltype(M)>::type, num::Decimal>);
+    Column c;
+    c.name = name;
+    c.type = ColType::decimal;
+    c.precision = P;
+    c.scale = S;
+    c.get = [](const void* r, unsigned) -> Param {
+        return Param::scaled(detail::units(static_cast<const R*>(r)->*M, S, P), S);
+    };
+    c.set = [](void* r, Statement& st, int i) {
+        static_cast<R*>(r)->*M = num::Decimal::from_units(st.get_scaled(i, S), S);
+    };
     return c;
 }
 

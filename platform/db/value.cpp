@@ -45,4 +45,16 @@ std::int64_t value_integer(const Value& v) {
     return 0;
 }
 
+std::string scaled_text(std::int64_t units, int scale) {
+    const bool negative = units < 0;
+    std::string digits = std::to_string(negative ? -static_cast<unsigned long long>(units)
+                                                 : static_cast<unsigned long long>(units));
+    if (scale > 0) {
+        if (digits.size() <= static_cast<std::size_t>(scale))
+            digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
+        digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
+    }
+    return negative ? "-" + digits : digits;
+}
+
 }  // namespace yeb::db

@@ -18,7 +18,7 @@ struct BytesView {
 
 class Param {
 public:
-    enum class Kind : std::uint8_t { null, integer, real, text, bytes };
+    enum class Kind : std::uint8_t { null, integer, real, text, bytes, scaled };
 
     Param() = default;
     Param(std::nullptr_t) {}
@@ -31,14 +31,24 @@ public:
     Param(const char* v) : kind_(Kind::text), s_(v) {}
     Param(const std::string& v) : kind_(Kind::text), s_(v) {}
     Param(BytesView v) : kind_(Kind::bytes), s_(v.data) {}
+    // An exact decimal as `units` / 10^scale (a DECIMAL column's value).
+    static Param scaled(std::int64_t units, int scale) {
+        Param p;
+        p.kind_ = Kind::scaled;
+        p.i_ = units;
+        p.scale_ = static_cast<std::uint8_t>(scale);
+        return p;
+    }
 
     Kind kind() const { return kind_; }
     std::int64_t integer() const { return i_; }
     double real() const { return d_; }
     std::string_view text() const { return s_; }
+    int scale() const { return scale_; }
 
 private:
     Kind kind_ = Kind::null;
+    std::uint8_t scale_ = 0;
     std::int64_t i_ = 0;
     double d_ = 0;
     std::string_view s_;
@@ -54,5 +64,8 @@ std::string_view bound_text(std::string_view s, std::string& converted);
 
 std::string value_text(const Value& v);       // NULL gives ""
 std::int64_t value_integer(const Value& v);   // NULL or non-numeric text gives 0
+
+// "-123.45" for (-12345, 2): every place of the scale.
+std::string scaled_text(std::int64_t units, int scale);
 
 }  // namespace yeb::db

@@ -19,6 +19,7 @@
 #include "platform/db/sql.hpp"
 #include "platform/dictionary/system_tables.hpp"
 #include "platform/dictionary/tables.hpp"
+#include "platform/num/decimal.hpp"
 
 namespace db = yeb::db;
 namespace fs = std::filesystem;
@@ -516,6 +517,92 @@ TEST_P(DbTest, ServerGoingAwayEndsTheTransactionAndReconnects) {
     ASSERT_TRUE(tm.start("Again"));
     add(t, 2, "after");
     EXPECT_TRUE(tm.commit());
+}
+
+// Exact decimals: values written and read back digit for digit, compared and summed in
+// SQL as numbers, on both engines.
+struct DecRec {
+    std::int32_t D_Id = 0;
+    yeb::num::Decimal D_Kwota;  // DECIMAL(15,2)
+    yeb::num::Decimal D_Kurs;   // DECIMAL(15,4)
+    yeb::num::Decimal D_Proc;   // DECIMAL(5,2)
+    static const db::TableDef& def() {
+        static const db::TableDef d("TestDec", "D",
+                                    {db::col<&DecRec::D_Id>("D_Id"), db::dec_col<&DecRec::D_Kwota, 15, 2>("D_Kwota"),
+                                     db::dec_col<&DecRec::D_Kurs, 15, 4>("D_Kurs"),
+                                     db::dec_col<&DecRec::D_Proc, 5, 2>("D_Proc")},
+                                    {db::Key{"Primary", {"D_Id"}, true}});
+        return d;
+    }
+};
+
+TEST_P(DbTest, DecimalsKeepEveryDigitAndSumInSql) {
+    using yeb::num::Decimal;
+    std::vector<const db::TableDef*> defs{&DecRec::def()};
+    db::DriverError e;
+    ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, nullptr, &e)) << e.message;
+    auto& t = db::thread_table<DecRec>();
+    ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<DecRec>()), 0);
+    auto dec = [](const char* s) { return *Decimal::parse(s); };
+    struct Case {
+        const char* kwota;
+        Decimal kurs;
+        const char* proc;
+        const char* kurs_read;  // as read back, every place of the scale
+    } cases[] = {
+        {"0.01", dec("0.0001"), "0.01", "0.0001"},
+        {"-0.01", yeb::num::div(Decimal(1), Decimal(3), 4), "-0.01", "0.3333"},  // 1/3 at scale 4
+        {"9999999999999.99", dec("99999999999.9999"), "999.99", "99999999999.9999"},
+        {"-9999999999999.99", dec("-99999999999.9999"), "-999.99", "-99999999999.9999"},
+        {"1234.5", dec("4.26785"), "23", "4.2679"},  // rounded half away from zero when written
+        {"0", dec("-2.00005"), "0", "-2.0001"},
+    };
+    Decimal sum_kwota, sum_kurs, sum_proc;
+    int id = 0;
+    for (const auto& c : cases) {
+        t.clear();
+        t.rec.D_Id = ++id;
+        t.rec.D_Kwota = dec(c.kwota);
+        t.rec.D_Kurs = c.kurs;
+        t.rec.D_Proc = dec(c.proc);
+        ASSERT_TRUE(t.add()) << db::FILEERROR();
+        sum_kwota = sum_kwota + dec(c.kwota);
+        sum_kurs = sum_kurs + dec(c.kurs_read);
+        sum_proc = sum_proc + dec(c.proc);
+    }
+    id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kwota);
+        t.clear();
+        t.rec.D_Id = ++id;
+        ASSERT_TRUE(t.get(0));
+        EXPECT_EQ(t.rec.D_Kwota, dec(c.kwota));
+        EXPECT_EQ(t.rec.D_Kwota.scale(), 2);
+        EXPECT_EQ(t.rec.D_Kurs.to_string(), c.kurs_read);
+        EXPECT_EQ(t.rec.D_Proc, dec(c.proc));
+    }
+    {
+        db::Lease l;
+        ASSERT_TRUE(l);
+        db::Statement* st = l->prepare("SELECT SUM(D_Kwota), SUM(D_Kurs), SUM(D_Proc), "
+                                       "(SELECT COUNT(*) FROM YEB.TestDec WHERE D_Kurs < ?) FROM YEB.TestDec");
+        ASSERT_NE(st, nullptr);
+        db::Param p[] = {db::Param::scaled(3333, 4)};  // below 0.3333: 0.0001 and the two negatives
+        ASSERT_TRUE(st->execute(p)) << l->last_error().message;
+        ASSERT_TRUE(st->next_row());
+        EXPECT_EQ(Decimal::from_units(st->get_scaled(0, 2), 2), sum_kwota);
+        EXPECT_EQ(Decimal::from_units(st->get_scaled(1, 4), 4), sum_kurs);
+        EXPECT_EQ(Decimal::from_units(st->get_scaled(2, 2), 2), sum_proc);
+        EXPECT_EQ(st->get_int(3), 3);
+        st->reset();
+    }
+    // A value past the precision is refused, and the table keeps what it had.
+    t.clear();
+    t.rec.D_Id = 99;
+    t.rec.D_Proc = dec("1000");
+    EXPECT_THROW(t.add(), std::overflow_error);
+    t.rec.D_Id = 99;
+    EXPECT_FALSE(t.get(0));
 }
 
 TEST_P(DbTest, DictionarySchemaCreatesUpgradesAndChecks) {
