@@ -68,6 +68,21 @@ std::string Dialect::connection_id_query() const {
     return engine_ == Engine::sqlite ? "SELECT yeb_connection_id()" : "SELECT pg_backend_pid()";
 }
 
+std::string Dialect::real_to_decimal(std::string_view table, std::string_view column, int precision,
+                                     int scale) const {
+    const std::string t(table), c(column), p = std::to_string(precision), s = std::to_string(scale);
+    if (engine_ == Engine::postgres)
+        return "ALTER TABLE " + t + " ALTER COLUMN " + c + " TYPE numeric(" + p + "," + s + ") USING round(" + c +
+               "::numeric, " + s + ")";
+    std::string factor = "1";
+    factor.append(static_cast<std::size_t>(scale), '0');
+    const std::string units = c + "__units";
+    return "SAVEPOINT yeb_decimal; ALTER TABLE " + t + " ADD COLUMN " + units +
+           " INTEGER NOT NULL DEFAULT 0; UPDATE " + t + " SET " + units + " = CAST(round(" + c + " * " + factor +
+           ") AS INTEGER); ALTER TABLE " + t + " DROP COLUMN " + c + "; ALTER TABLE " + t + " RENAME COLUMN " + units +
+           " TO " + c + "; RELEASE yeb_decimal";
+}
+
 std::string Dialect::read_uncommitted() const {
     if (engine_ == Engine::sqlite) return "PRAGMA read_uncommitted = 1";
     return "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ UNCOMMITTED";

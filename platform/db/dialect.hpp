@@ -46,6 +46,10 @@ public:
     std::string connection_id_query() const;
     // Read-uncommitted isolation for the session ("" where it does not apply).
     std::string read_uncommitted() const;
+    // The script that turns a floating-point column of a table into DECIMAL(precision,
+    // scale), each value rounded to the scale: SQLite keeps the units in a new integer
+    // column put in its place, PostgreSQL changes the column's type.
+    std::string real_to_decimal(std::string_view table, std::string_view column, int precision, int scale) const;
     // The text type of a column of `width` characters, with the Polish collation.
     std::string text_type(unsigned width) const;
     // The word the database's system row 4 holds for a database on this engine.

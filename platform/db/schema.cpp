@@ -71,6 +71,7 @@ struct Present {
     std::set<std::string> tables;                 // lower-case names
     std::set<std::pair<std::string, std::string>> columns;
     std::set<std::string> indexes;
+    std::set<std::pair<std::string, std::string>> real_columns;  // kept as floating point
 };
 
 bool read_present(Connection& c, Present& p) {
@@ -97,15 +98,20 @@ bool read_present(Connection& c, Present& p) {
             }))
             return false;
         for (const auto& n : names) {
-            std::string sql = "SELECT name FROM pragma_table_info('" + n + "', 'YEB')";
-            rows(sql, [&](Statement& s) { p.columns.insert({n, lower(s.get_text(0))}); });
+            std::string sql = "SELECT name, type FROM pragma_table_info('" + n + "', 'YEB')";
+            rows(sql, [&](Statement& s) {
+                p.columns.insert({n, lower(s.get_text(0))});
+                if (lower(s.get_text(1)) == "real") p.real_columns.insert({n, lower(s.get_text(0))});
+            });
         }
         return true;
     }
-    return rows("SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = 'yeb'",
+    return rows("SELECT table_name, column_name, data_type FROM information_schema.columns WHERE table_schema = 'yeb'",
                 [&](Statement& s) {
                     p.tables.insert(lower(s.get_text(0)));
                     p.columns.insert({lower(s.get_text(0)), lower(s.get_text(1))});
+                    if (s.get_text(2) == "double precision")
+                        p.real_columns.insert({lower(s.get_text(0)), lower(s.get_text(1))});
                 }) &&
            rows("SELECT indexname FROM pg_indexes WHERE schemaname = 'yeb'",
                 [&](Statement& s) { p.indexes.insert(lower(s.get_text(0))); });
@@ -165,6 +171,17 @@ bool upgrade_schema(Connection& c, std::span<const TableDef* const> tables, std:
         }
         for (int i = 0; i < static_cast<int>(t->columns().size()); ++i) {
             const Column& col = t->columns()[static_cast<std::size_t>(i)];
+            if (col.type == ColType::decimal && p.real_columns.count({tn, lower(col.name)})) {
+                // A column once kept as floating point: its values, rounded to the scale.
+                const std::string sql = dialect_for(c.engine()).real_to_decimal(t->qualified(), col.name,
+                                                                                col.precision, col.scale);
+                if (!run(sql)) {
+                    if (c.engine() == Engine::sqlite) c.exec_script("ROLLBACK TO yeb_decimal; RELEASE yeb_decimal");
+                    return false;
+                }
+                if (log) log->push_back("converted column " + t->qualified() + "." + std::string(col.name));
+                continue;
+            }
             if (p.columns.count({tn, lower(col.name)})) continue;
             if (!run("ALTER TABLE " + t->qualified() + " ADD COLUMN " + column_def(*t, i, c.engine())))
                 return false;

@@ -605,6 +605,65 @@ TEST_P(DbTest, DecimalsKeepEveryDigitAndSumInSql) {
     EXPECT_FALSE(t.get(0));
 }
 
+// The same table as an older dictionary kept it: floating-point columns.
+struct OldDecRec {
+    std::int32_t D_Id = 0;
+    double D_Kwota = 0, D_Kurs = 0, D_Proc = 0;
+    static const db::TableDef& def() {
+        static const db::TableDef d("TestDec", "D",
+                                    {db::col<&OldDecRec::D_Id>("D_Id"), db::col<&OldDecRec::D_Kwota>("D_Kwota"),
+                                     db::col<&OldDecRec::D_Kurs>("D_Kurs"), db::col<&OldDecRec::D_Proc>("D_Proc")},
+                                    {db::Key{"Primary", {"D_Id"}, true}});
+        return d;
+    }
+};
+
+// An upgrade turns the old columns into decimals without losing a value, once.
+TEST_P(DbTest, UpgradeConvertsFloatingPointColumnsToDecimals) {
+    using yeb::num::Decimal;
+    db::DriverError e;
+    std::vector<const db::TableDef*> old_defs{&OldDecRec::def()};
+    ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), old_defs, nullptr, &e)) << e.message;
+    struct Case {
+        double kwota, kurs, proc;
+        const char *kwota_read, *kurs_read, *proc_read;
+    } cases[] = {
+        {0.01, 1.0 / 3.0, -0.01, "0.01", "0.3333", "-0.01"},
+        {9999999999999.99, 99999999999.9999, 999.99, "9999999999999.99", "99999999999.9999", "999.99"},
+        {-1234.5, 4.2678, 23, "-1234.50", "4.2678", "23.00"},
+    };
+    {
+        auto& t = db::thread_table<OldDecRec>();
+        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<OldDecRec>()), 0);
+        int id = 0;
+        for (const auto& c : cases) {
+            t.clear();
+            t.rec = OldDecRec{++id, c.kwota, c.kurs, c.proc};
+            ASSERT_TRUE(t.add()) << db::FILEERROR();
+        }
+        t.close();
+    }
+    std::vector<const db::TableDef*> defs{&DecRec::def()};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::vector<std::string> log;
+        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, &log, &e)) << e.message;
+        EXPECT_EQ(log.size(), run == 0 ? 3u : 0u);  // the second finds nothing to convert
+        auto& t = db::thread_table<DecRec>();
+        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<DecRec>()), 0);
+        int id = 0;
+        for (const auto& c : cases) {
+            t.clear();
+            t.rec.D_Id = ++id;
+            ASSERT_TRUE(t.get(0));
+            EXPECT_EQ(t.rec.D_Kwota.to_string(), c.kwota_read);
+            EXPECT_EQ(t.rec.D_Kurs.to_string(), c.kurs_read);
+            EXPECT_EQ(t.rec.D_Proc.to_string(), c.proc_read);
+        }
+        t.close();
+    }
+}
+
 TEST_P(DbTest, DictionarySchemaCreatesUpgradesAndChecks) {
     auto& c = *db::thread_connection();
     db::DriverError e;
