@@ -8,6 +8,7 @@ using db::Key;
 using db::TableDef;
 
 #define C(R, m, ...) db::col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
+#define D(R, m, p, s) db::dec_col<&R::m, p, s>(#m)
 
 YEB_TABLE(OpeKartyRec) {
     using R = OpeKartyRec;
@@ -16,11 +17,11 @@ YEB_TABLE(OpeKartyRec) {
         {C(R, Ope_GIDTyp), C(R, Ope_GIDFirma), C(R, Ope_GIDNumer), C(R, Ope_GIDLp), C(R, Ope_StaTyp),
          C(R, Ope_StaFirma), C(R, Ope_StaNumer), C(R, Ope_StaLp), C(R, Ope_Ident, 8), C(R, Ope_Nazwisko, 30),
          C(R, Ope_Haslo, 64), C(R, Ope_Klucz, 2), C(R, Ope_HasloBazy, 160), C(R, Ope_Administrator),
-         C(R, Ope_UstLong), C(R, Ope_UstByte1), C(R, Ope_UstByte2), C(R, Ope_UstByte3), C(R, Ope_UstDec15),
-         C(R, Ope_UstDec5a), C(R, Ope_UstByte4), C(R, Ope_UstByte5), C(R, Ope_ZnacznikKarty),
+         C(R, Ope_UstLong), C(R, Ope_UstByte1), C(R, Ope_UstByte2), C(R, Ope_UstByte3), D(R, Ope_UstDec15, 15, 2),
+         D(R, Ope_UstDec5a, 5, 2), C(R, Ope_UstByte4), C(R, Ope_UstByte5), C(R, Ope_ZnacznikKarty),
          C(R, Ope_Zablokowane), C(R, Ope_TylkoNT), C(R, Ope_NTKonto, 255), C(R, OPE_NTSid, 255),
          C(R, Ope_PracaTerminalowa), C(R, Ope_PulpitOperatora), C(R, Ope_SSOLogin, 255),
-         C(R, Ope_SSOToken, 1023), C(R, Ope_UstByte6), C(R, Ope_UstDec5b), C(R, Ope_UstByte7),
+         C(R, Ope_SSOToken, 1023), C(R, Ope_UstByte6), D(R, Ope_UstDec5b, 5, 2), C(R, Ope_UstByte7),
          C(R, Ope_DataHasla), C(R, Ope_BezZmianyHasla), C(R, Ope_Jezyk),
          C(R, Ope_DrukarkaSerwerowa, 100), C(R, Ope_DrukujPrzezSerwer)},
         {Key{"Primary", {"Ope_GIDNumer"}, true}, Key{"KeyIdent", {"Ope_Ident"}, true},
@@ -67,5 +68,6 @@ YEB_TABLE(PrcKartyRec) {
 }
 
 #undef C
+#undef D
 
 }  // namespace yeb::dict

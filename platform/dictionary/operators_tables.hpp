@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/db/table.hpp"
+#include "platform/num/decimal.hpp"
 
 namespace yeb::dict {
 
@@ -31,8 +32,8 @@ struct OpeKartyRec {
     std::uint8_t Ope_UstByte1 = 0;
     std::uint8_t Ope_UstByte2 = 0;
     std::uint8_t Ope_UstByte3 = 0;
-    double Ope_UstDec15 = 0;   // DECIMAL(15,2)
-    double Ope_UstDec5a = 0;   // DECIMAL(5,2)
+    num::Decimal Ope_UstDec15;  // DECIMAL(15,2)
+    num::Decimal Ope_UstDec5a;  // DECIMAL(5,2)
     std::uint8_t Ope_UstByte4 = 0;
     std::uint8_t Ope_UstByte5 = 0;
     std::uint8_t Ope_ZnacznikKarty = 0;  // the block's byte before the single-sign-on columns
@@ -45,7 +46,7 @@ struct OpeKartyRec {
     std::string Ope_SSOLogin;
     std::string Ope_SSOToken;
     std::uint8_t Ope_UstByte6 = 0;
-    double Ope_UstDec5b = 0;   // DECIMAL(5,2)
+    num::Decimal Ope_UstDec5b;  // DECIMAL(5,2)
     std::uint8_t Ope_UstByte7 = 0;
     std::int32_t Ope_DataHasla = 0;
     std::uint8_t Ope_BezZmianyHasla = 0;

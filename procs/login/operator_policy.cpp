@@ -18,8 +18,6 @@ dict::OpeKartyRec& card() { return db::thread_table<dict::OpeKartyRec>().rec; }
 
 LONG integer_of(const std::string& v) { return static_cast<LONG>(std::strtol(v.c_str(), nullptr, 10)); }
 
-num::Decimal decimal_of(double v) { return num::Decimal::from_double(v).value_or(num::Decimal()).round(2); }
-
 }  // namespace
 
 void LogowanieOperatoraClass::Init() {
@@ -101,11 +99,11 @@ void LogowanieOperatoraClass::UstawDaneOperatora() {
         auto& u = g.Ustawienia;
         u.Long1 = c.Ope_UstLong;
         u.Bytes1 = {c.Ope_UstByte1, c.Ope_UstByte2, c.Ope_UstByte3};
-        u.Decimal15 = decimal_of(c.Ope_UstDec15);
-        u.Decimal5a = decimal_of(c.Ope_UstDec5a);
+        u.Decimal15 = c.Ope_UstDec15.round(2);
+        u.Decimal5a = c.Ope_UstDec5a.round(2);
         u.Bytes2 = {c.Ope_UstByte4, c.Ope_UstByte5};
         u.Byte3 = c.Ope_UstByte6;
-        u.Decimal5b = decimal_of(c.Ope_UstDec5b);
+        u.Decimal5b = c.Ope_UstDec5b.round(2);
         u.Byte4 = c.Ope_UstByte7;
         g.SSOLogin = c.Ope_SSOLogin;
         g.SSOToken = c.Ope_SSOToken;
