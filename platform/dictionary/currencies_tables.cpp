@@ -19,7 +19,7 @@ YEB_TABLE(WalElemRec) {
     using R = WalElemRec;
     static const TableDef d("WalElem", "WaE",
                             {C(R, WaE_Symbol, 3), C(R, WaE_KursTS), C(R, WaE_Lp), C(R, WaE_KursM),
-                             C(R, WaE_KursL), C(R, WaE_Opis, 255)},
+                             db::dec_col<&R::WaE_KursL, 7, 2>("WaE_KursL"), C(R, WaE_Opis, 255)},
                             {Key{"Primary", {"WaE_Symbol", "WaE_Lp", "WaE_KursTS"}, true}});
     return d;
 }

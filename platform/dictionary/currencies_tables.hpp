@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/db/table.hpp"
+#include "platform/num/decimal.hpp"
 
 namespace yeb::dict {
 
@@ -21,7 +22,7 @@ struct WalElemRec {
     std::int32_t WaE_KursTS = 0;
     std::int16_t WaE_Lp = 0;
     std::int32_t WaE_KursM = 0;
-    double WaE_KursL = 0;
+    num::Decimal WaE_KursL;  // DECIMAL(7,2)
     std::string WaE_Opis;
     static const db::TableDef& def();
 };

@@ -58,9 +58,9 @@ void unit_rate(dict::WalElemRec& r, SHORT type) {
     r.WaE_Opis.clear();
 }
 
-double rate_of(std::string_view text) {
+num::Decimal rate_of(std::string_view text) {
     const auto d = num::Decimal::parse(text);
-    return d ? d->round(2).to_double() : 0.0;
+    return d ? d->round(2) : num::Decimal();
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ LONG EX_AktualnyKursWaluty(CString& symbol_arg, LONG moment, SHORT& rate_type, R
     if (found) {
         if (time::TSDATE(r.WaE_KursTS) != time::TSDATE(moment)) state = kRateEarlierDay;
         units = r.WaE_KursM;
-        rate = r.WaE_KursL;
+        rate = r.WaE_KursL.to_double();
         if (found_moment != nullptr) *found_moment = r.WaE_KursTS;
     } else {
         bool any = false;
@@ -128,7 +128,7 @@ LONG EX_AktualnyKursWaluty(CString& symbol_arg, LONG moment, SHORT& rate_type, R
                 if (rt::GLOBALRESPONSE() == 1) {
                     rate_type = r.WaE_Lp;
                     units = r.WaE_KursM;
-                    rate = r.WaE_KursL;
+                    rate = r.WaE_KursL.to_double();
                     if (found_moment != nullptr) *found_moment = r.WaE_KursTS;
                     state = kRateSameDay;
                 } else {
@@ -189,7 +189,7 @@ LONG AKTUALIZUJKURSWALUTY(std::string symbol, LONG moment, SHORT rate_type, std:
                     found = v.previous();
             }
             if (found) {
-                rate_s = num::Decimal::from_double(we->rec.WaE_KursL).value_or(0).round(2).to_string();
+                rate_s = we->rec.WaE_KursL.round(2).to_string();
                 units_s = std::to_string(we->rec.WaE_KursM);
             } else {
                 rate_s = "0";
@@ -198,7 +198,8 @@ LONG AKTUALIZUJKURSWALUTY(std::string symbol, LONG moment, SHORT rate_type, std:
         }
         if (text::clip(rate_s).empty()) rate_s = "1";
         if (text::clip(units_s).empty()) units_s = "1";
-        const double kurs_l = rate_of(rate_s);
+        const num::Decimal kurs_l = rate_of(rate_s);
+        if (kurs_l.abs() >= num::Decimal(100000)) return 0;  // past the column's five integer digits
         const auto m = num::Decimal::parse(units_s);
         const std::int32_t kurs_m = m ? static_cast<std::int32_t>(m->round(0).to_double()) : 0;
 
@@ -265,13 +266,13 @@ LONG AKTUALNYKURSWALUTYZAM(CString& symbol, LONG& rate100, LONG& units, LONG& ra
             REAL m = 0, l = 0;
             EX_AktualnyKursWaluty(symbol, time::TIMESTAMP(date), type, m, l, interactive, nullptr, 0);
             r.WaE_KursM = static_cast<std::int32_t>(m);
-            r.WaE_KursL = l;
+            r.WaE_KursL = num::Decimal::from_double(l).value_or(num::Decimal()).round(2);
         }
         if (r.WaE_KursM == 0) {
             r.WaE_KursL = 1;
             r.WaE_KursM = 1;
         }
-        rate100 = static_cast<LONG>(num::round_real(r.WaE_KursL * 100, 0));
+        rate100 = static_cast<LONG>((r.WaE_KursL * num::Decimal(100)).round(0).to_double());
         units = r.WaE_KursM;
     }
     return 1;

@@ -67,7 +67,7 @@ protected:
         t.rec.WaE_Lp = lp;
         t.rec.WaE_KursTS = ts;
         t.rec.WaE_KursM = m;
-        t.rec.WaE_KursL = l;
+        t.rec.WaE_KursL = *num::Decimal::from_double(l);
         ASSERT_TRUE(t.add()) << db::FILEERROR();
     }
     // The stored row, or units -1 when there is none.
@@ -133,7 +133,7 @@ TEST_P(Rates, LookupByMoment) {
             EXPECT_EQ(r.found, c.found) << c.what;
         }
         const auto& buf = db::thread_table<dict::WalElemRec>().rec;
-        EXPECT_DOUBLE_EQ(buf.WaE_KursL, c.rate) << c.what;
+        EXPECT_DOUBLE_EQ(buf.WaE_KursL.to_double(), c.rate) << c.what;
     }
     EXPECT_TRUE(shown_numbers().empty());
 }
@@ -208,7 +208,7 @@ TEST_P(Rates, NoListWhileTheSystemLogRunsUnderProperty31243) {
 TEST_P(Rates, StoreARate) {
     const LONG ts = at(kDay, 14);
     EXPECT_EQ(AKTUALIZUJKURSWALUTY("EUR", ts, 1, "4.2345", "1"), 1);
-    EXPECT_DOUBLE_EQ(stored("EUR", 1, ts).WaE_KursL, 4.23);
+    EXPECT_DOUBLE_EQ(stored("EUR", 1, ts).WaE_KursL.to_double(), 4.23);
     // the same again writes nothing: a refused update would fail it
     const std::string trig =
         pg() ? "CREATE OR REPLACE FUNCTION yeb.odmowa() RETURNS trigger LANGUAGE plpgsql AS "
@@ -218,7 +218,10 @@ TEST_P(Rates, StoreARate) {
     ASSERT_TRUE(db::thread_connection()->exec_script(trig));
     EXPECT_EQ(AKTUALIZUJKURSWALUTY("EUR", ts, 1, "4.23", "1"), 1);
     EXPECT_EQ(AKTUALIZUJKURSWALUTY("EUR", ts, 1, "4.24", "1"), 0);  // a write that fails
-    EXPECT_DOUBLE_EQ(stored("EUR", 1, ts).WaE_KursL, 4.23);
+    EXPECT_DOUBLE_EQ(stored("EUR", 1, ts).WaE_KursL.to_double(), 4.23);
+    // A rate past the column's digits is refused and the stored one stays.
+    EXPECT_EQ(AKTUALIZUJKURSWALUTY("EUR", ts, 1, "100000", "1"), 0);
+    EXPECT_EQ(stored("EUR", 1, ts).WaE_KursL.to_string(), "4.23");
 }
 
 TEST_P(Rates, StoreFillsMissingValues) {
@@ -226,20 +229,20 @@ TEST_P(Rates, StoreFillsMissingValues) {
     EXPECT_EQ(AKTUALIZUJKURSWALUTY("EUR", at(kDay + 1, 9), 2, "", ""), 1);
     auto r = stored("EUR", 2, at(kDay + 1, 9));
     EXPECT_EQ(r.WaE_KursM, 100);
-    EXPECT_DOUBLE_EQ(r.WaE_KursL, 431.5);
+    EXPECT_DOUBLE_EQ(r.WaE_KursL.to_double(), 431.5);
     // both empty and nothing earlier: 0 and 0
     EXPECT_EQ(AKTUALIZUJKURSWALUTY("GBP", at(kDay, 9), 1, "", "0"), 1);
     r = stored("GBP", 1, at(kDay, 9));
     EXPECT_EQ(r.WaE_KursM, 0);
-    EXPECT_DOUBLE_EQ(r.WaE_KursL, 0);
+    EXPECT_DOUBLE_EQ(r.WaE_KursL.to_double(), 0);
     // an empty rate with units 100: rate 1
     EXPECT_EQ(AKTUALIZUJKURSWALUTY("USD", at(kDay, 9), 1, "", "100"), 1);
     r = stored("USD", 1, at(kDay, 9));
     EXPECT_EQ(r.WaE_KursM, 100);
-    EXPECT_DOUBLE_EQ(r.WaE_KursL, 1);
+    EXPECT_DOUBLE_EQ(r.WaE_KursL.to_double(), 1);
     // a moment of 0 is now
     EXPECT_EQ(AKTUALIZUJKURSWALUTY("USD", 0, 1, "3.99", "1"), 1);
-    EXPECT_DOUBLE_EQ(stored("USD", 1, at(kDay, 12)).WaE_KursL, 3.99);
+    EXPECT_DOUBLE_EQ(stored("USD", 1, at(kDay, 12)).WaE_KursL.to_double(), 3.99);
 }
 
 TEST_P(Rates, StoreEveryRateType) {
@@ -249,7 +252,7 @@ TEST_P(Rates, StoreEveryRateType) {
     set_QueueKursy({{1, "Średni NBP"}, {4, "Sprzedaży"}});
     EXPECT_EQ(AKTUALIZUJKURSWALUTY("USD", at(kDay, 9), 0, "4", "1"), 1);
     EXPECT_EQ(count_rows(), before + 2);
-    EXPECT_DOUBLE_EQ(stored("USD", 4, at(kDay, 9)).WaE_KursL, 4);
+    EXPECT_DOUBLE_EQ(stored("USD", 4, at(kDay, 9)).WaE_KursL.to_double(), 4);
 }
 
 TEST_P(Rates, StoreRefusals) {

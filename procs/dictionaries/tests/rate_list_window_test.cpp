@@ -43,7 +43,7 @@ protected:
             t.rec.WaE_Lp = r.lp;
             t.rec.WaE_KursTS = T::TIMESTAMP(r.day, T::clock_value(9, 0, 0));
             t.rec.WaE_KursM = r.m;
-            t.rec.WaE_KursL = r.l;
+            t.rec.WaE_KursL = *num::Decimal::from_double(r.l);
             ASSERT_TRUE(t.add()) << db::FILEERROR();
         }
     }
