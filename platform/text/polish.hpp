@@ -1,4 +1,4 @@
-// Polish text as the runtime and the original database treat it: the runtime's upper and
+// Polish text as the runtime and the company database treat it: the runtime's upper and
 // lower case mapping and its collating order, case-insensitive with trailing blanks
 // ignored. All texts are UTF-8.
 //
