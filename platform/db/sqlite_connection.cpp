@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/db/connection.hpp"
 #include "platform/db/server_functions.hpp"
@@ -18,12 +19,31 @@ namespace {
 std::atomic<std::int64_t> g_next_id{1};
 
 // An existing file opened as a company database must already be one: SQLite would take an
-// empty or foreign file for a new database and write its header into it.
+// empty or foreign file for a new database and write its header into it. The header is read
+// through SQLite's own file layer, never with a descriptor of our own: closing any
+// descriptor of a file drops every POSIX lock the process holds on it, so the other
+// connections of this process would lose their shared locks, and another process closing
+// the last connection it sees would checkpoint and delete the write-ahead log under them,
+// losing what they commit after. SQLite keeps such a descriptor open until its locks go.
 bool holds_database(const std::string& path) {
     static constexpr char kHeader[] = "SQLite format 3";  // with its zero byte: 16 bytes
-    std::ifstream f(path, std::ios::binary);
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs == nullptr) return false;
+    std::vector<char> full(static_cast<std::size_t>(vfs->mxPathname) + 1);
+    if (vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname, full.data()) != SQLITE_OK) return false;
+    const std::size_t words = (static_cast<std::size_t>(vfs->szOsFile) + sizeof(std::max_align_t) - 1) /
+                              sizeof(std::max_align_t);
+    std::vector<std::max_align_t> mem(words == 0 ? 1 : words);
+    auto* f = reinterpret_cast<sqlite3_file*>(mem.data());
+    f->pMethods = nullptr;
+    int out = 0;
+    const int opened = vfs->xOpen(vfs, full.data(), f, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &out);
+    if (f->pMethods == nullptr) return false;
     char head[sizeof kHeader] = {};
-    return f.read(head, sizeof head) && std::memcmp(head, kHeader, sizeof kHeader) == 0;
+    const bool ok = opened == SQLITE_OK && f->pMethods->xRead(f, head, sizeof head, 0) == SQLITE_OK &&
+                    std::memcmp(head, kHeader, sizeof kHeader) == 0;
+    f->pMethods->xClose(f);
+    return ok;
 }
 
 int collate_ci(void*, int na, const void* a, int nb, const void* b) {

@@ -1,6 +1,8 @@
 // The database layer on both engines. PostgreSQL cases need YEB_TEST_PG (a URI of a
 // database in which this test may create databases); scripts/test.sh provides one.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -714,6 +716,49 @@ TEST(DbFiles, MissingOrBrokenFilesGiveAClearError) {
     db::Table<Rec> t;
     EXPECT_FALSE(t.open());
     EXPECT_EQ(db::ERRORCODE(), db::kErrNotOpen);
+}
+
+// Opening one more connection to a file must leave the locks this process's connections
+// hold on it: were they dropped, another process would take the file for unused, delete
+// its write-ahead log, and what this process commits after would be lost.
+TEST(DbFiles, AnotherConnectionKeepsTheLocksOfTheFirst) {
+    const std::string f = tmp_dir() + "/locks_" + std::to_string(getpid()) + ".yeb";
+    fs::remove(f);
+    db::Source src;
+    ASSERT_TRUE(db::parse_source("sqlite:" + f, src));
+    db::OpenOptions create;
+    create.create = true;
+    db::DriverError e;
+    auto a = db::Connection::open(src, create, &e);
+    ASSERT_TRUE(a) << e.message;
+    ASSERT_TRUE(a->exec_script("CREATE TABLE YEB.T (n INTEGER); INSERT INTO YEB.T VALUES (1)"));
+    // Whether another process sees a lock held on the file's lock bytes (a write lock over
+    // them would conflict with any reader's).
+    auto locked_from_outside = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = ::open(f.c_str(), O_RDONLY);
+            struct flock l {};
+            l.l_type = F_WRLCK;
+            l.l_whence = SEEK_SET;
+            l.l_start = 0x40000000;  // the range SQLite locks, past the data of any small file
+            l.l_len = 512;
+            _exit(fd >= 0 && fcntl(fd, F_GETLK, &l) == 0 && l.l_type != F_UNLCK ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(locked_from_outside());
+    auto b = db::Connection::open(src, db::OpenOptions{}, &e);
+    ASSERT_TRUE(b) << e.message;
+    EXPECT_TRUE(locked_from_outside());
+    b.reset();
+    EXPECT_TRUE(locked_from_outside());
+    a.reset();
+    fs::remove(f);
+    fs::remove(f + "-wal");
+    fs::remove(f + "-shm");
 }
 
 }  // namespace

@@ -318,12 +318,6 @@ TEST_P(Host, MainRoadEndToEnd) {
 }
 
 TEST_P(Host, SixteenStartsAtOnce) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers two winning sessions are at times left open on SQLite after all
-    // sixteen hosts ended (their rows never closed, no message): a race still to be found.
-    // The Release build runs this test on both engines.
-    if (GetParam() == db::Engine::sqlite) GTEST_SKIP() << "race on SQLite under the sanitizers, being traced";
-#endif
     const char* ops[] = {"ADMIN", "JAN", "EWA", "ADMIN"};
     // Operator k % 4 on computer (k / 4) % 2: each operator twice on each of two computers
     // (ADMIN four times on each).
