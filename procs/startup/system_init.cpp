@@ -26,6 +26,7 @@
 #include "platform/ui/window.hpp"
 #include "procs/exports.hpp"
 #include "procs/startup/database_checks.hpp"
+#include "procs/startup/error_record.hpp"
 #include "procs/startup/fiscal_handoff.hpp"
 #include "procs/startup/login_driver.hpp"
 #include "procs/startup/message_catalogue.hpp"
@@ -232,6 +233,8 @@ LONG INICJALIZUJ_SYSTEM(shared::T_G_INICJALIZUJSYSTEMPARAMS& params) {
     };
 
     ZaladujDefinicjeKomunikatow();
+    // From here on every message shown is recorded for the administrator.
+    install_error_record_hook();
     install_configuration_target();
     ext::SPRAWDZWERSJEMODULOW();
     ext::WCZYTAJKONFIGURACJEKOMPUTERA();
