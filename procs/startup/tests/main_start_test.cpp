@@ -86,6 +86,8 @@ TEST_P(Start, ResultsOfTheSequence) {
     presenter_->clear();
     EXPECT_EQ(start(), 1);
     EXPECT_EQ(shown_numbers(), std::vector<std::string>{"6064"});
+    // A message shown during the start is recorded for the administrator.
+    EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.Komunikaty WHERE Kom_Numer = 6064"), 1);
     Group::reset();
     outside("UPDATE YEB.FrmStruktura SET FrS_TypOddzialu = 0 WHERE FrS_Id = 1");
     presenter_->clear();
