@@ -11,19 +11,21 @@ using db::TableDef;
 
 YEB_TABLE(UpoNagRec) {
     using R = UpoNagRec;
-    static const TableDef d("UpoNag", "UPN",
-                            {C(R, UPN_GIDTyp), C(R, UPN_GIDFirma), C(R, UPN_GIDNumer), C(R, UPN_GIDLp), C(R, UPN_Rok),
-                             C(R, UPN_Seria, 5), C(R, UPN_Numer)},
-                            {Key{"Primary", {"UPN_GIDTyp", "UPN_GIDFirma", "UPN_GIDNumer", "UPN_GIDLp"}, true}});
+    static const TableDef d(
+        "UpoNag", "UPN",
+        {C(R, UPN_GIDTyp), C(R, UPN_GIDFirma), C(R, UPN_GIDNumer), C(R, UPN_GIDLp), C(R, UPN_Rok),
+         C(R, UPN_Seria, 5), C(R, UPN_Numer), C(R, UPN_Aktywny)},
+        {Key{"Primary", {"UPN_GIDTyp", "UPN_GIDFirma", "UPN_GIDNumer", "UPN_GIDLp"}, true}});
     return d;
 }
 
 YEB_TABLE(ProlongNagRec) {
     using R = ProlongNagRec;
-    static const TableDef d("ProlongNag", "PRN",
-                            {C(R, PRN_GIDTyp), C(R, PRN_GIDFirma), C(R, PRN_GIDNumer), C(R, PRN_GIDLp), C(R, PRN_Rok),
-                             C(R, PRN_Seria, 5), C(R, PRN_Numer)},
-                            {Key{"Primary", {"PRN_GIDTyp", "PRN_GIDFirma", "PRN_GIDNumer", "PRN_GIDLp"}, true}});
+    static const TableDef d(
+        "ProlongNag", "PRN",
+        {C(R, PRN_GIDTyp), C(R, PRN_GIDFirma), C(R, PRN_GIDNumer), C(R, PRN_GIDLp), C(R, PRN_Rok),
+         C(R, PRN_Seria, 5), C(R, PRN_Numer), C(R, PRN_Aktywny)},
+        {Key{"Primary", {"PRN_GIDTyp", "PRN_GIDFirma", "PRN_GIDNumer", "PRN_GIDLp"}, true}});
     return d;
 }
 
@@ -38,7 +40,8 @@ YEB_TABLE(TraPlatRec) {
 YEB_TABLE(PrzelewyNagRec) {
     using R = PrzelewyNagRec;
     static const TableDef d("PrzelewyNag", "PRZ",
-                            {C(R, PRZ_Id), C(R, PRZ_Seria, 5), C(R, PRZ_Rok), C(R, PRZ_Miesiac), C(R, PRZ_Numer)},
+                            {C(R, PRZ_Id), C(R, PRZ_Seria, 5), C(R, PRZ_Rok), C(R, PRZ_Miesiac),
+                             C(R, PRZ_Numer), C(R, PRZ_Aktywny)},
                             {Key{"Primary", {"PRZ_Id"}, true}});
     return d;
 }
@@ -103,8 +106,10 @@ YEB_TABLE(BilansOtwarciaElemRec) {
 
 YEB_TABLE(KompNagRec) {
     using R = KompNagRec;
-    static const TableDef d("KompNag", "KMN", {C(R, KMN_Id), C(R, KMN_Rok), C(R, KMN_Seria, 5), C(R, KMN_Numer)},
-                            {Key{"Primary", {"KMN_Id"}, true}});
+    static const TableDef d(
+        "KompNag", "KMN",
+        {C(R, KMN_Id), C(R, KMN_Rok), C(R, KMN_Seria, 5), C(R, KMN_Numer), C(R, KMN_Aktywny)},
+        {Key{"Primary", {"KMN_Id"}, true}});
     return d;
 }
 
@@ -119,26 +124,31 @@ YEB_TABLE(MemNagRec) {
 
 YEB_TABLE(PikNagRec) {
     using R = PikNagRec;
-    static const TableDef d("PikNag", "PIK",
-                            {C(R, PIK_GIDTyp), C(R, PIK_GIDFirma), C(R, PIK_GIDNumer), C(R, PIK_GIDLp), C(R, PIK_Rok),
-                             C(R, PIK_Miesiac), C(R, PIK_Numer)},
-                            {Key{"Primary", {"PIK_GIDTyp", "PIK_GIDFirma", "PIK_GIDNumer", "PIK_GIDLp"}, true}});
+    static const TableDef d(
+        "PikNag", "PIK",
+        {C(R, PIK_GIDTyp), C(R, PIK_GIDFirma), C(R, PIK_GIDNumer), C(R, PIK_GIDLp), C(R, PIK_Rok),
+         C(R, PIK_Miesiac), C(R, PIK_Numer), C(R, PIK_Aktywny)},
+        {Key{"Primary", {"PIK_GIDTyp", "PIK_GIDFirma", "PIK_GIDNumer", "PIK_GIDLp"}, true}});
     return d;
 }
 
 YEB_TABLE(SrtHistNagRec) {
     using R = SrtHistNagRec;
-    static const TableDef d("SrtHistNag", "SHN",
-                            {C(R, SHN_GIDTyp), C(R, SHN_GIDFirma), C(R, SHN_GIDNumer), C(R, SHN_GIDLp), C(R, SHN_Nr),
-                             C(R, SHN_RokO), C(R, SHN_Seria, 5), C(R, SHN_Sufiks, 20), C(R, SHN_Data)},
-                            {Key{"Primary", {"SHN_GIDTyp", "SHN_GIDFirma", "SHN_GIDNumer", "SHN_GIDLp"}, true}});
+    static const TableDef d(
+        "SrtHistNag", "SHN",
+        {C(R, SHN_GIDTyp), C(R, SHN_GIDFirma), C(R, SHN_GIDNumer), C(R, SHN_GIDLp), C(R, SHN_Nr),
+         C(R, SHN_RokO), C(R, SHN_Seria, 5), C(R, SHN_Sufiks, 20), C(R, SHN_Data),
+         C(R, SHN_Aktywny)},
+        {Key{"Primary", {"SHN_GIDTyp", "SHN_GIDFirma", "SHN_GIDNumer", "SHN_GIDLp"}, true},
+         Key{"KEYNUMER", {"SHN_GIDTyp", "SHN_RokO", "SHN_Seria", "SHN_Nr"}, true}});
     return d;
 }
 
 YEB_TABLE(DelegacjeRec) {
     using R = DelegacjeRec;
     static const TableDef d("Delegacje", "DLG",
-                            {C(R, DLG_Id), C(R, DLG_Rok), C(R, DLG_Miesiac), C(R, DLG_Seria, 5), C(R, DLG_Numer)},
+                            {C(R, DLG_Id), C(R, DLG_Rok), C(R, DLG_Miesiac), C(R, DLG_Seria, 5),
+                             C(R, DLG_Numer), C(R, DLG_Aktywny)},
                             {Key{"Primary", {"DLG_Id"}, true}});
     return d;
 }
@@ -146,7 +156,8 @@ YEB_TABLE(DelegacjeRec) {
 YEB_TABLE(WnioskiRec) {
     using R = WnioskiRec;
     static const TableDef d("Wnioski", "WNI",
-                            {C(R, WNI_Id), C(R, WNI_Rok), C(R, WNI_Miesiac), C(R, WNI_Seria, 5), C(R, WNI_Numer)},
+                            {C(R, WNI_Id), C(R, WNI_Rok), C(R, WNI_Miesiac), C(R, WNI_Seria, 5),
+                             C(R, WNI_Numer), C(R, WNI_Aktywny)},
                             {Key{"Primary", {"WNI_Id"}, true}});
     return d;
 }
@@ -197,9 +208,15 @@ YEB_TABLE(DefPodNagRec) {
 
 YEB_TABLE(ZamNagRec) {
     using R = ZamNagRec;
-    static const TableDef d("ZamNag", "ZaN",
-                            {C(R, ZaN_GIDNumer), C(R, ZaN_KursTryb), C(R, ZaN_KursNr), C(R, ZaN_KursData)},
-                            {Key{"Primary", {"ZaN_GIDNumer"}, true}});
+    static const TableDef d(
+        "ZamNag", "ZaN",
+        {C(R, ZaN_GIDNumer), C(R, ZaN_KursTryb),   C(R, ZaN_KursNr),      C(R, ZaN_KursData),
+         C(R, ZaN_GIDTyp),   C(R, ZaN_GIDFirma),   C(R, ZaN_GIDLp),       C(R, ZaN_ZamTyp),
+         C(R, ZaN_ZamRok),   C(R, ZaN_ZamMiesiac), C(R, ZaN_ZamSeria, 5), C(R, ZaN_ZamNumer),
+         C(R, ZaN_ZamLp),    C(R, ZaN_Stan),       C(R, ZaN_Rodzaj),      C(R, ZaN_MagTyp),
+         C(R, ZaN_MagFirma), C(R, ZaN_MagNumer),   C(R, ZaN_MagLp),       C(R, ZaN_FrsID),
+         C(R, ZaN_Aktywny)},
+        {Key{"Primary", {"ZaN_GIDNumer"}, true}});
     return d;
 }
 

@@ -19,6 +19,7 @@ struct UpoNagRec {
     std::int16_t UPN_Rok = 0;
     std::string UPN_Seria;
     std::int32_t UPN_Numer = 0;
+    std::int32_t UPN_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 
@@ -31,6 +32,7 @@ struct ProlongNagRec {
     std::int16_t PRN_Rok = 0;
     std::string PRN_Seria;
     std::int32_t PRN_Numer = 0;
+    std::int32_t PRN_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 
@@ -51,6 +53,7 @@ struct PrzelewyNagRec {
     std::int16_t PRZ_Rok = 0;
     std::uint8_t PRZ_Miesiac = 0;
     std::int32_t PRZ_Numer = 0;
+    std::int32_t PRZ_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 
@@ -131,6 +134,7 @@ struct KompNagRec {
     std::int16_t KMN_Rok = 0;
     std::string KMN_Seria;
     std::int32_t KMN_Numer = 0;
+    std::int32_t KMN_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 
@@ -155,6 +159,7 @@ struct PikNagRec {
     std::int16_t PIK_Rok = 0;
     std::int16_t PIK_Miesiac = 0;
     std::int32_t PIK_Numer = 0;
+    std::int32_t PIK_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 
@@ -169,6 +174,7 @@ struct SrtHistNagRec {
     std::string SHN_Seria;
     std::string SHN_Sufiks;
     std::int32_t SHN_Data = 0;
+    std::int32_t SHN_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 
@@ -179,6 +185,7 @@ struct DelegacjeRec {
     std::uint8_t DLG_Miesiac = 0;
     std::string DLG_Seria;
     std::int32_t DLG_Numer = 0;
+    std::int32_t DLG_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 
@@ -189,6 +196,7 @@ struct WnioskiRec {
     std::uint8_t WNI_Miesiac = 0;
     std::string WNI_Seria;
     std::int32_t WNI_Numer = 0;
+    std::int32_t WNI_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 
@@ -259,6 +267,23 @@ struct ZamNagRec {
     std::uint8_t ZaN_KursTryb = 0;
     std::int16_t ZaN_KursNr = 0;
     std::int32_t ZaN_KursData = 0;
+    std::int16_t ZaN_GIDTyp = 0;
+    std::int32_t ZaN_GIDFirma = 0;
+    std::int16_t ZaN_GIDLp = 0;
+    std::int16_t ZaN_ZamTyp = 0;  // the number block
+    std::int16_t ZaN_ZamRok = 0;
+    std::uint8_t ZaN_ZamMiesiac = 0;
+    std::string ZaN_ZamSeria;
+    std::int32_t ZaN_ZamNumer = 0;
+    std::uint8_t ZaN_ZamLp = 0;
+    std::int16_t ZaN_Stan = 0;    // the order's state
+    std::int16_t ZaN_Rodzaj = 0;  // its sub-kind
+    std::int16_t ZaN_MagTyp = 0;  // the order's warehouse
+    std::int32_t ZaN_MagFirma = 0;
+    std::int32_t ZaN_MagNumer = 0;
+    std::int16_t ZaN_MagLp = 0;
+    std::int32_t ZaN_FrsID = 0;    // its centre
+    std::int32_t ZaN_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 

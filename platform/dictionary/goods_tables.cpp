@@ -36,6 +36,20 @@ YEB_TABLE(TwrAtrybutyRec) {
     return d;
 }
 
+YEB_TABLE(TwrCenyNagRec) {
+    using R = TwrCenyNagRec;
+    static const TableDef d("TwrCenyNag", "TCN",
+                            {C(R, TCN_Id), C(R, TCN_Kod, 40), C(R, TCN_Aktywny)},
+                            {Key{"Primary", {"TCN_Id"}, true}}, "TCN_Id");
+    return d;
+}
+
+YEB_TABLE(TwrCenyRec) {
+    using R = TwrCenyRec;
+    static const TableDef d("TwrCeny", "TWC", {C(R, TWC_Id), C(R, TWC_Aktywny)},
+                            {Key{"Primary", {"TWC_Id"}, true}}, "TWC_Id");
+    return d;
+}
 #undef C
 
 }  // namespace yeb::dict

@@ -40,4 +40,18 @@ struct TwrAtrybutyRec {
     static const db::TableDef& def();
 };
 
+// TwrCenyNag: price lists (kind 1088). Key 0 primary (TCN_Id).
+struct TwrCenyNagRec {
+    std::int32_t TCN_Id = 0;
+    std::string TCN_Kod;
+    std::int32_t TCN_Aktywny = 0;
+    static const db::TableDef& def();
+};
+
+// TwrCeny: prices of goods (kind 64). Key 0 primary (TWC_Id).
+struct TwrCenyRec {
+    std::int32_t TWC_Id = 0;
+    std::int32_t TWC_Aktywny = 0;
+    static const db::TableDef& def();
+};
 }  // namespace yeb::dict

@@ -20,6 +20,10 @@ struct KontaRec {
     std::uint8_t KKS_Rodzaj = 0;
     std::uint8_t KKS_Ksiegowe = 0;
     std::int32_t KKS_Analityka = 0;
+    std::int16_t KKS_GIDTyp = 0;
+    std::int32_t KKS_GIDFirma = 0;
+    std::int16_t KKS_GIDLp = 0;
+    std::int32_t KKS_Aktywny = 0;  // the session editing it, 0 free
     static const db::TableDef& def();
 };
 
@@ -31,4 +35,36 @@ struct KntKartyRec {
     static const db::TableDef& def();
 };
 
+// KsoNag: KSO documents (kind 2752). Key 0 primary (the TGID).
+struct KsoNagRec {
+    std::int16_t KSN_GIDTyp = 0;
+    std::int32_t KSN_GIDFirma = 0;
+    std::int32_t KSN_GIDNumer = 0;
+    std::int16_t KSN_GIDLp = 0;
+    std::string KSN_Kod;
+    std::int32_t KSN_Aktywny = 0;
+    static const db::TableDef& def();
+};
+
+// RozniceKursowe: exchange differences (kind 435). Key 0 primary (RKU_Id).
+struct RozniceKursoweRec {
+    std::int32_t RKU_Id = 0;
+    std::int16_t RKU_Rok = 0;
+    std::uint8_t RKU_Miesiac = 0;
+    std::string RKU_Seria;
+    std::int32_t RKU_Numer = 0;
+    std::int16_t RKU_Typ = 0;
+    std::int32_t RKU_Aktywny = 0;
+    static const db::TableDef& def();
+};
+
+// ZestKsNag: ledger statements (kind 2784), their number kept as text. Key 0 primary (the TGID).
+struct ZestKsNagRec {
+    std::int16_t ZKN_GIDTyp = 0;
+    std::int32_t ZKN_GIDFirma = 0;
+    std::int32_t ZKN_GIDNumer = 0;
+    std::int16_t ZKN_GIDLp = 0;
+    std::string ZKN_Numer;
+    static const db::TableDef& def();
+};
 }  // namespace yeb::dict

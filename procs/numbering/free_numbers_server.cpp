@@ -42,6 +42,7 @@ std::string used_inside_where(const HeaderKind& k, bool numbered) {
 std::string plpgsql() {
     std::string branches;
     for (const HeaderKind& k : detail::header_kinds()) {
+        if (!k.numbered) continue;
         branches += branches.empty() ? "    IF" : "    ELSIF";
         branches += " tab = '" + text::upper(k.table) + "' THEN\n      q := 'SELECT COALESCE(MAX(" +
                     std::string(k.numer) + "),0) FROM yeb." + std::string(k.table) + " WHERE " +

@@ -1,6 +1,7 @@
 // A company database of its own for each test (SQLite, and PostgreSQL when YEB_TEST_PG
 // names a server) with the dictionary's tables and two small header tables of the test:
-// TraNag and MagNag, registered with the numbering as their modules would.
+// TraNag and MagNag in place of the dictionary's, registered with the numbering as their
+// modules would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -173,6 +174,7 @@ protected:
     // The test's own header tables beside the dictionary's (they stay out of the dictionary).
     std::vector<const db::TableDef*> tables() const override {
         auto defs = CompanyDb::tables();
+        std::erase_if(defs, [](const db::TableDef* d) { return d->name() == "TraNag" || d->name() == "MagNag"; });
         defs.push_back(&TraNagRec::def());
         defs.push_back(&MagNagRec::def());
         return defs;
