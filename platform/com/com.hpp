@@ -145,6 +145,9 @@ class Instance {
     Variant get(std::string_view property);
     // Drops this reference (the third slot); the instance is empty afterwards.
     void release();
+    // The same object bound to another interface description, checked as at creation;
+    // empty (and CCFAILED) when the object does not answer it.
+    Instance query(std::string_view method_list) const;
 
     const std::shared_ptr<Object>& object() const { return object_; }
 

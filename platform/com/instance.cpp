@@ -45,25 +45,42 @@ Variant guarded(F&& f) {
     return {};
 }
 
+// The caller's description checked against the object's own: bound by order, each slot
+// the caller names must be the object's slot there.
+std::shared_ptr<const std::vector<Slot>> checked_slots(const Object& object, std::string_view method_list) {
+    auto caller = std::make_shared<const std::vector<Slot>>(parse_interface(method_list));
+    auto own = parse_interface(object.interface_description());
+    for (std::size_t i = 0; i < caller->size(); ++i) {
+        if (i >= own.size() || own[i].prototype != (*caller)[i].prototype)
+            throw Error(kNoInterface, "Interface description differs at slot " + std::to_string(i) + " (" +
+                                          (*caller)[i].prototype + ")");
+    }
+    return caller;
+}
+
 }  // namespace
 
 Instance CCCREATEINSTANCE(std::string_view progid, std::string_view method_list) {
     begin_call();
     Instance inst;
     guarded([&]() -> Variant {
-        auto caller = std::make_shared<const std::vector<Slot>>(parse_interface(method_list));
+        parse_interface(method_list);  // a malformed description fails before any creation
         auto object = create(progid);
         if (!object) return {};
-        // Bound by order: each slot the caller names must be the object's slot there.
-        auto own = parse_interface(object->interface_description());
-        for (std::size_t i = 0; i < caller->size(); ++i) {
-            if (i >= own.size() || own[i].prototype != (*caller)[i].prototype)
-                throw Error(kNoInterface, "Interface description differs at slot " +
-                                              std::to_string(i) + " (" + (*caller)[i].prototype +
-                                              ")");
-        }
+        inst.slots_ = checked_slots(*object, method_list);
         inst.object_ = std::move(object);
-        inst.slots_ = std::move(caller);
+        return {};
+    });
+    return inst;
+}
+
+Instance Instance::query(std::string_view method_list) const {
+    begin_call();
+    Instance inst;
+    guarded([&]() -> Variant {
+        if (!object_) throw Error(kPointer, "Invalid pointer");
+        inst.slots_ = checked_slots(*object_, method_list);
+        inst.object_ = object_;
         return {};
     });
     return inst;

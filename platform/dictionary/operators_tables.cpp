@@ -23,7 +23,8 @@ YEB_TABLE(OpeKartyRec) {
          C(R, Ope_PracaTerminalowa), C(R, Ope_PulpitOperatora), C(R, Ope_SSOLogin, 255),
          C(R, Ope_SSOToken, 1023), C(R, Ope_UstByte6), D(R, Ope_UstDec5b, 5, 2), C(R, Ope_UstByte7),
          C(R, Ope_DataHasla), C(R, Ope_BezZmianyHasla), C(R, Ope_Jezyk),
-         C(R, Ope_DrukarkaSerwerowa, 100), C(R, Ope_DrukujPrzezSerwer)},
+         C(R, Ope_DrukarkaSerwerowa, 100), C(R, Ope_DrukujPrzezSerwer), C(R, Ope_InfoOmnibazZgoda),
+         C(R, Ope_InfoOmnibazOgladanie), C(R, Ope_InfoWazneZgoda), C(R, Ope_InfoWazneOgladanie)},
         {Key{"Primary", {"Ope_GIDNumer"}, true}, Key{"KeyIdent", {"Ope_Ident"}, true},
          // The NT-integrated login looks cards up by the account's identifier; one
          // identifier may be bound to several cards.

@@ -53,6 +53,12 @@ struct OpeKartyRec {
     std::int32_t Ope_Jezyk = 0;
     std::string Ope_DrukarkaSerwerowa;         // default printer for printing through the server
     std::uint8_t Ope_DrukujPrzezSerwer = 0;  // print through the server by default
+    // The product-news panel, per tab: when the operator consented (0 = no consent) and
+    // last looked, each a time stamp.
+    std::int32_t Ope_InfoOmnibazZgoda = 0;
+    std::int32_t Ope_InfoOmnibazOgladanie = 0;
+    std::int32_t Ope_InfoWazneZgoda = 0;
+    std::int32_t Ope_InfoWazneOgladanie = 0;
     static const db::TableDef& def();
 };
 

@@ -14,6 +14,12 @@ namespace yeb::ui {
 
 class Window;
 
+// The size of the application frame that windows are placed in.
+struct FrameSize {
+    int width = 1024, height = 768;
+    bool operator==(const FrameSize&) const = default;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -27,6 +33,7 @@ public:
     virtual void beep() {}
     // Timers run on the clock (false: they fire only when the backend says so).
     virtual bool real_time() const { return true; }
+    virtual FrameSize application_frame() { return {}; }
 };
 
 class HiddenBackend : public Backend {

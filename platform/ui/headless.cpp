@@ -200,6 +200,16 @@ void HeadlessBackend::close(Window& w) {
 
 void HeadlessBackend::beep() { note("beep"); }
 
+void HeadlessBackend::set_application_frame(FrameSize f) {
+    std::lock_guard l(m_);
+    frame_ = f;
+}
+
+FrameSize HeadlessBackend::application_frame() {
+    std::lock_guard l(m_);
+    return frame_;
+}
+
 static std::string describe(const Input& in) {
     switch (in.kind) {
     case Input::Kind::Type: return "type " + in.control + " " + in.text;

@@ -78,6 +78,8 @@ public:
     std::vector<MessageBoxRequest> messages();
 
     void set_fonts(std::vector<std::string> fonts) { fonts_ = std::move(fonts); fonts_set_ = true; }
+    // The application frame as a person resized it (1024 x 768 until then).
+    void set_application_frame(FrameSize f);
 
     // Backend
     void open(Window& w) override;
@@ -86,6 +88,7 @@ public:
     DialogService& dialogs() override { return *this; }
     void beep() override;
     bool real_time() const override { return false; }
+    FrameSize application_frame() override;
 
 private:
     // DialogService
@@ -106,6 +109,7 @@ private:
     std::vector<MessageBoxRequest> messages_;
     std::vector<std::string> fonts_;
     bool fonts_set_ = false;
+    FrameSize frame_;
     int idle_closes_ = 0;
 };
 
