@@ -350,4 +350,26 @@ std::optional<int> common_command(const Files& files, const State& defaults, con
     return std::nullopt;
 }
 
+int cli_main(const Cli& cli, int argc, char** argv) {
+    const std::vector<std::string> a(argv + 1, argv + argc);
+    if (!a.empty() && (a[0] == "--help" || a[0] == "-h")) {
+        std::cout << cli.usage << '\n' << cli.help;
+        return 0;
+    }
+    try {
+        const Files files = cli.files();
+        if (auto rc = common_command(files, cli.defaults(), a, cli.describe)) return *rc;
+        if (cli.own && !a.empty())
+            if (auto rc = cli.own(files, a)) return *rc;
+    } catch (const std::invalid_argument& e) {
+        std::cerr << cli.name << ": " << e.what() << '\n';
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << cli.name << ": " << e.what() << '\n';
+        return 1;
+    }
+    std::cerr << cli.usage;
+    return 2;
+}
+
 }  // namespace yeb::simulator

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,5 +114,19 @@ std::string describe_fault(const Fault&);
 // exit status, or nullopt for a command it does not know.
 std::optional<int> common_command(const Files&, const State& defaults, const std::vector<std::string>& args,
                                   std::string (*describe)(const State&));
+
+// A component's CLI: --help, the common commands, then `own` (nullopt: not its command,
+// the usage). Exit status 0 done, 1 failed, 2 bad arguments (a bad rule or value among
+// them: `own` throws std::invalid_argument for those).
+struct Cli {
+    const char* name;
+    const char* usage;
+    const char* help;  // after the usage
+    Files (*files)();
+    State (*defaults)();
+    std::string (*describe)(const State&);
+    std::function<std::optional<int>(const Files&, const std::vector<std::string>&)> own;
+};
+int cli_main(const Cli&, int argc, char** argv);
 
 }  // namespace yeb::simulator

@@ -18,6 +18,15 @@
 
 namespace yeb::integrations {
 
+com::Variant OfferControl::invoke(std::size_t slot, std::span<com::Variant> args) {
+    switch (slot) {
+    case 0: return LONG{0};
+    case offer_control::kSlotEnglish: UstawAngielski(static_cast<LONG>(args[0].as_integer())); return {};
+    case offer_control::kSlotFragment: UstawFragment(static_cast<LONG>(args[0].as_integer())); return {};
+    default: return com::Object::invoke(slot, args);
+    }
+}
+
 namespace {
 
 constexpr const char* kWhole = "OknoOfertaVelmoraERPcalosc";
@@ -54,28 +63,25 @@ void set_dont_show_again(bool on) {
     store::PUTCONFIGW("YebQZ", "OknoOfertaVelmoraERP", "NieInformujWiecej", std::nullopt, on ? "1" : "0");
 }
 
-// The hosted control; null when it is not installed or fails to start.
-std::shared_ptr<OfferControl> offer_control() {
-    try {
-        return com::create_as<OfferControl>(kOfferProgId);
-    } catch (const com::Error&) {
-        return nullptr;
-    }
+// The hosted control, bound by its interface; empty when it is not installed, fails to
+// start or answers another interface.
+com::Instance offer_control() {
+    com::Instance c = com::CCCREATEINSTANCE(kOfferProgId, offer_control::kInterface);
+    com::CCCATCH(0);
+    return c;
 }
 
-template <class F>
-void call_control(const std::shared_ptr<OfferControl>& c, F f) {
+// A call the control fails leaves the window as it is.
+void call_control(com::Instance& c, std::string_view method, LONG value) {
     if (!c) return;
-    try {
-        f(*c);
-    } catch (const com::Error&) {
-    }
+    c.call(method, {value});
+    com::CCCATCH(0);
 }
 
-void tell_language(const std::shared_ptr<OfferControl>& c) {
+void tell_language(com::Instance& c) {
     std::string code(text::clip(ui::translator().language()));
     const bool polish = code.empty() || code == "pl-PL";  // no language chosen: the Polish interface
-    call_control(c, [&](OfferControl& o) { o.UstawAngielski(polish ? 0 : 1); });
+    call_control(c, "USTAWANGIELSKI", polish ? 0 : 1);
 }
 
 void leave_unopened(ui::WindowFrame& frame) {
@@ -111,10 +117,11 @@ void hosted_window(const char* name, const char* control, bool fragment) {
         return;
     }
     if (fragment) w["?NieInformujWiecej"].set_checked(false);
-    const auto c = offer_control();
+    com::Instance c = offer_control();
     tell_language(c);
-    if (fragment) call_control(c, [](OfferControl& o) { o.UstawFragment(random_between(1, 6)); });
+    if (fragment) call_control(c, "USTAWFRAGMENT", random_between(1, 6));
     run(frame, [](const std::string&) {});
+    if (c) c.release();
     if (fragment) set_dont_show_again(w["?NieInformujWiecej"].checked());
 }
 

@@ -3,22 +3,29 @@
 // older windows that draw the offer natively.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/com/com.hpp"
 #include "platform/exports/types.hpp"
+#include "shared/offer_control.hpp"
 
 namespace yeb::integrations {
 
-inline constexpr std::string_view kOfferProgId = "QZ.WpfOle.OfertaCOM";
+inline constexpr std::string_view kOfferProgId = offer_control::kProgId;
 
-// The offer control as the windows drive it; a control registered under kOfferProgId
-// derives from this. A method raising com::Error is a failed call; the window stays.
+// The offer control as the windows drive it: any class registered under kOfferProgId
+// that answers offer_control::kInterface; one written in C++ may derive from this. A
+// method raising com::Error is a failed call; the window stays.
 class OfferControl : public com::Object {
 public:
     virtual void UstawAngielski(LONG english) = 0;
     virtual void UstawFragment(LONG fragment) = 0;
+
+    std::string_view interface_description() const override { return offer_control::kInterface; }
+    com::Variant invoke(std::size_t slot, std::span<com::Variant> args) override;
 };
 
 // The company for which the fragment windows never open: installation setting

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/offer-control/offer_control.hpp"
 #include "platform/com/com.hpp"
 #include "platform/db/testing/scratch_database.hpp"
 #include "platform/os/env.hpp"
@@ -184,6 +186,76 @@ TEST_F(OfferWindows, AMissingOrFailingControlLeavesTheWindowUsable) {
     OKNOOFERTAVELMORAERPCALOSC();
     EXPECT_EQ(opened(), 1);
     EXPECT_TRUE(got_.calls.empty());
+}
+
+// The windows against our simulated control, as a user installs it.
+class OfferWindowsOnTheDevice : public OfferWindows {
+protected:
+    void SetUp() override {
+        OfferWindows::SetUp();
+        control_.reset();
+        ::setenv("YEB_OFFER_CONTROL_STATE", (home_ / "offer-control" / "state").c_str(), 1);
+        ::unsetenv("YEB_OFFER_CONTROL_FAULTS");
+        // Registered again each time: a fake of an earlier test took the ProgID over.
+        com::load_module(YEB_OFFER_CONTROL_MODULE);
+        void* h = ::dlopen(YEB_OFFER_CONTROL_MODULE, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(h, nullptr);
+        reinterpret_cast<com::ModuleInit*>(::dlsym(h, com::kModuleInitName))();
+        ::dlclose(h);  // only the reference taken here
+    }
+    void TearDown() override {
+        ::unsetenv("YEB_OFFER_CONTROL_FAULTS");
+        OfferWindows::TearDown();
+    }
+    static std::vector<std::string> received() {
+        std::vector<std::string> out;
+        for (const auto& e : simulator::read_journal(offer_control_sim::files()))
+            if (e.method != "create") out.push_back(e.method + "(" + e.args.at(0) + ")" + (e.fault ? "*" : ""));
+        return out;
+    }
+};
+
+TEST_F(OfferWindowsOnTheDevice, TheControlIsToldTheLanguageAndOneFragment) {
+    auto t = std::make_shared<ui::Translator>();
+    t->change_language("en-US");
+    ui::set_translator(t);
+    hl_->script("press ?Close");
+    OKNOOFERTAVELMORAERPFRAGMENT();
+    const auto calls = received();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "UstawAngielski(1)");
+    EXPECT_EQ(calls[1].substr(0, 14), "UstawFragment(");
+    const int n = std::stoi(calls[1].substr(14));
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 6);
+    const auto state = simulator::Locked(offer_control_sim::files()).state();
+    EXPECT_EQ(state.get("english"), "1");
+    EXPECT_EQ(state.get("fragment"), std::to_string(n));
+}
+
+TEST_F(OfferWindowsOnTheDevice, AnAbsentOlderOrFailingControlLeavesTheWindowUsable) {
+    struct Case {
+        const char* plan;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"create missing", {}},
+        {"create com-error 0x80131522", {}},
+        {"create other-version", {}},
+        {"UstawAngielski com-error 0x80131509", {"UstawAngielski(0)*", "UstawFragment(?)"}},
+    };
+    int windows = 0;
+    for (const auto& c : cases) {
+        simulator::reset(offer_control_sim::files(), offer_control_sim::defaults());
+        ::setenv("YEB_OFFER_CONTROL_FAULTS", c.plan, 1);
+        hl_->script("press ?NieInformujWiecej\npress ?Close");
+        OKNOOFERTAVELMORAERPFRAGMENT();
+        EXPECT_EQ(opened(), ++windows) << c.plan;
+        EXPECT_EQ(setting(), "1") << c.plan;  // the window did its work
+        PRZYWROCWYSWIETLANIEOKNAOFERTYVELMORAERP();
+        auto calls = received();
+        if (calls.size() == 2) calls[1] = calls[1].substr(0, 14) + "?)";
+        EXPECT_EQ(calls, c.calls) << c.plan;
+    }
 }
 
 }  // namespace
