@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         &oc::files,
         &oc::defaults,
         &oc::describe,
+        nullptr,
         {}};
     return yeb::simulator::cli_main(cli, argc, argv);
 }

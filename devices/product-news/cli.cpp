@@ -12,16 +12,6 @@ namespace pn = yeb::product_news;
 namespace sim = yeb::simulator;
 
 std::optional<int> own(const sim::Files& files, const std::vector<std::string>& a) {
-    if (a[0] == "set" && a.size() >= 2) {
-        sim::Locked dev(files, pn::defaults());
-        for (std::size_t i = 1; i < a.size(); ++i) {
-            const std::size_t eq = a[i].find('=');
-            if (eq == std::string::npos || !pn::apply_setting(dev.state(), a[i].substr(0, eq), a[i].substr(eq + 1)))
-                throw std::invalid_argument("bad setting " + a[i]);
-        }
-        dev.save();
-        return 0;
-    }
     if (a[0] == "add-item" && a.size() >= 3) {
         std::string text = a[1] + " " + (a[2] == "now" ? std::to_string(yeb::time::TIMESTAMP()) : a[2]);
         for (std::size_t i = 3; i < a.size(); ++i) text += " " + a[i];
@@ -69,6 +59,7 @@ int main(int argc, char** argv) {
         &pn::files,
         &pn::defaults,
         &pn::describe,
+        &pn::apply_setting,
         &own};
     return sim::cli_main(cli, argc, argv);
 }

@@ -359,6 +359,17 @@ int cli_main(const Cli& cli, int argc, char** argv) {
     try {
         const Files files = cli.files();
         if (auto rc = common_command(files, cli.defaults(), a, cli.describe)) return *rc;
+        if (cli.apply && a.size() >= 2 && a[0] == "set") {
+            Locked dev(files, cli.defaults());
+            for (std::size_t i = 1; i < a.size(); ++i) {
+                const std::size_t eq = a[i].find('=');
+                if (eq == std::string::npos || !cli.apply(dev.state(), std::string_view(a[i]).substr(0, eq),
+                                                          std::string_view(a[i]).substr(eq + 1)))
+                    throw std::invalid_argument("bad setting " + a[i]);
+            }
+            dev.save();
+            return 0;
+        }
         if (cli.own && !a.empty())
             if (auto rc = cli.own(files, a)) return *rc;
     } catch (const std::invalid_argument& e) {

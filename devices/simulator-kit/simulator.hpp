@@ -115,8 +115,8 @@ std::string describe_fault(const Fault&);
 std::optional<int> common_command(const Files&, const State& defaults, const std::vector<std::string>& args,
                                   std::string (*describe)(const State&));
 
-// A component's CLI: --help, the common commands, then `own` (nullopt: not its command,
-// the usage). Exit status 0 done, 1 failed, 2 bad arguments (a bad rule or value among
+// A component's CLI: --help, the common commands, `set KEY=VALUE...` through `apply`
+// (when it has settings), then `own` (nullopt: not its command, the usage). Exit status 0 done, 1 failed, 2 bad arguments (a bad rule or value among
 // them: `own` throws std::invalid_argument for those).
 struct Cli {
     const char* name;
@@ -125,6 +125,7 @@ struct Cli {
     Files (*files)();
     State (*defaults)();
     std::string (*describe)(const State&);
+    bool (*apply)(State&, std::string_view key, std::string_view value);  // false: a bad setting
     std::function<std::optional<int>(const Files&, const std::vector<std::string>&)> own;
 };
 int cli_main(const Cli&, int argc, char** argv);

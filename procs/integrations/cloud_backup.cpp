@@ -22,18 +22,19 @@
 namespace yeb::integrations {
 
 com::Variant TovelBackupComponent::invoke(std::size_t slot, std::span<com::Variant> a) {
+    using namespace tovel_backup;
     switch (slot) {
     case 0: return LONG{0};
-    case 3: ustawConnectionString(a[0].as_string()); return {};
-    case 4: ustawOperatora(static_cast<LONG>(a[0].as_integer())); return {};
-    case 5: ustawFirme(a[0].as_string(), a[1].as_string()); return {};
-    case 6: return uruchomOkienkoInstalacji();
-    case 7: return APITest();
-    case 8: return loguj();
-    case 9: return konfigurujBackup();
-    case 10: uruchomListeBackupow(); return {};
-    case 11: return czyTOVELZainstalowany();
-    case 12: ustawKonto(a[0].as_string(), a[1].as_string(), a[2].as_string()); return {};
+    case kConnection: ustawConnectionString(a[0].as_string()); return {};
+    case kOperator: ustawOperatora(static_cast<LONG>(a[0].as_integer())); return {};
+    case kCompany: ustawFirme(a[0].as_string(), a[1].as_string()); return {};
+    case kInstallWindow: return uruchomOkienkoInstalacji();
+    case kApiTest: return APITest();
+    case kLogIn: return loguj();
+    case kConfigure: return konfigurujBackup();
+    case kBackupList: uruchomListeBackupow(); return {};
+    case kInstalled: return czyTOVELZainstalowany();
+    case kAccount: ustawKonto(a[0].as_string(), a[1].as_string(), a[2].as_string()); return {};
     default: return com::Object::invoke(slot, a);
     }
 }

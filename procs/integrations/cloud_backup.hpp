@@ -11,17 +11,12 @@
 
 #include "platform/com/com.hpp"
 #include "platform/exports/types.hpp"
+#include "shared/tovel_backup.hpp"
 
 namespace yeb::integrations {
 
-inline constexpr std::string_view kTovelProgId = "Yeb.QZTovelBackup";
-inline constexpr std::string_view kTovelMethodList =
-    "|queryInterface|QUERYINTERFACE(*CSTRING),LONG;|addRef|ADDREF(),LONG;|release|RELEASE(),LONG;"
-    "|ustawConnectionString|USTAWCONNECTIONSTRING(STRING);|ustawOperatora|USTAWOPERATORA(LONG);"
-    "|ustawFirme|USTAWFIRME(STRING,STRING);|uruchomOkienkoInstalacji|URUCHOMOKIENKOINSTALACJI(),LONG;"
-    "|APITest|APITEST(),LONG;|loguj|LOGUJ(),STRING;|konfigurujBackup|KONFIGURUJBACKUP(),LONG;"
-    "|uruchomListeBackupow|URUCHOMLISTEBACKUPOW();|czyTOVELZainstalowany|CZYTOVELZAINSTALOWANY(),LONG;"
-    "|ustawKonto|USTAWKONTO(STRING,STRING,STRING);";
+inline constexpr std::string_view kTovelProgId = tovel_backup::kProgId;
+inline constexpr std::string_view kTovelMethodList = tovel_backup::kInterface;
 
 inline constexpr SHORT kVarLogin = -146, kVarToken = -147, kVarSchedule = -148;
 // A configuration variable holds 512 characters: an enciphered token longer than that is

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "devices/cloud-backup/cloud_backup.hpp"
 #include "platform/com/com.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/db/testing/company_db.hpp"
@@ -13,6 +17,7 @@
 #include "platform/rt/globals.hpp"
 #include "procs/config/config_variables.hpp"
 #include "procs/integrations/cloud_backup.hpp"
+#include "procs/integrations/tests/device_module.hpp"
 #include "procs/startup/stored_logins.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -232,6 +237,105 @@ TEST_P(CloudBackup, AFailingCallOrAMissingCardEndsQuietlyOrWith1009) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CloudBackup, db::testing::both_engines(), db::testing::engine_name);
+
+// The procedure against our simulated component, whose windows call the callbacks back
+// through the library's export table.
+class CloudBackupOnTheDevice : public CloudBackup {
+protected:
+    void SetUp() override {
+        CloudBackup::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = std::filesystem::path(std::getenv("YEB_TEST_TMP")) / "cloud_backup" / name;
+        std::filesystem::remove_all(dir_);
+        ::setenv("YEB_CLOUD_BACKUP_STATE", (dir_ / "state").c_str(), 1);
+        ::unsetenv("YEB_CLOUD_BACKUP_FAULTS");
+        testing::register_device_module(YEB_CLOUD_BACKUP_MODULE);
+    }
+    void TearDown() override {
+        com::unregister_class(kTovelProgId);  // the other tests find no component but their own
+        ::unsetenv("YEB_CLOUD_BACKUP_FAULTS");
+        std::filesystem::remove_all(dir_);
+        CloudBackup::TearDown();
+    }
+    static void set(const std::string& key, const std::string& value) {
+        simulator::Locked dev(cloud_backup_sim::files(), cloud_backup_sim::defaults());
+        ASSERT_TRUE(cloud_backup_sim::apply_setting(dev.state(), key, value)) << key;
+        dev.save();
+    }
+    static std::string recorded(const std::string& key) {
+        return simulator::Locked(cloud_backup_sim::files(), cloud_backup_sim::defaults()).state().get(key);
+    }
+    static std::vector<std::string> methods() {
+        std::vector<std::string> out;
+        for (const auto& e : simulator::read_journal(cloud_backup_sim::files())) out.push_back(e.method);
+        return out;
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_P(CloudBackupOnTheDevice, AFirstBackupInstallsLogsInConfiguresAndKeepsTheAccount) {
+    set("installed", "0");
+    set("install-login", "nowy@firma.pl");
+    TovelKopiaAutomatyczna();
+    EXPECT_EQ(var(kVarLogin), "nowy@firma.pl");  // stored by the installation window's callback
+    EXPECT_EQ(deciphered(var(kVarToken)), "TOKEN-SIM-0001");
+    EXPECT_EQ(var(kVarSchedule), "codziennie 22:00");  // chosen in the configuration window
+    EXPECT_EQ(recorded("operator"), "5");
+    EXPECT_EQ(recorded("account-login"), "nowy@firma.pl");  // handed again after the installation
+    EXPECT_EQ(recorded("account-token"), "empty");
+    EXPECT_EQ(recorded("lists"), "1");
+    EXPECT_TRUE(msg::api_messages().empty());
+
+    // The next run hands the stored token over deciphered; after a password change it
+    // cannot be, and the fresh log-in's token replaces it.
+    TovelKopiaAutomatyczna();
+    EXPECT_EQ(recorded("account-token"), "issued");
+    rt::G_SOPEPASS.set("nowe-haslo");
+    set("token", "TOKEN-SIM-0002");
+    TovelKopiaAutomatyczna();
+    EXPECT_EQ(recorded("account-token"), "empty");
+    EXPECT_EQ(deciphered(var(kVarToken)), "TOKEN-SIM-0002");
+}
+
+TEST_P(CloudBackupOnTheDevice, DisconnectingInTheListBeginsAgainFromTheInstallationCheck) {
+    config::NAGRAJZMIENNA(kVarSchedule, Untyped(std::string("co tydzień")), std::nullopt);
+    set("list", "disconnect");
+    TovelKopiaAutomatyczna();
+    const auto m = methods();
+    EXPECT_EQ(std::count(m.begin(), m.end(), "czyTOVELZainstalowany"), 2);
+    EXPECT_EQ(std::count(m.begin(), m.end(), "callback TovelWyczyscToken"), 1);
+    EXPECT_EQ(recorded("lists"), "2");
+    // The second pass logged in again; the schedule stays as the disconnection left it.
+    EXPECT_EQ(deciphered(var(kVarToken)), "TOKEN-SIM-0001");
+    EXPECT_EQ(var(kVarSchedule), "");
+}
+
+TEST_P(CloudBackupOnTheDevice, AnAbsentForeignOrFailingComponent) {
+    struct Case {
+        const char* plan;
+        std::vector<ULONG> messages;
+    } cases[] = {
+        {"create missing", {22005}},
+        {"create com-error 0x80080005", {22005}},
+        {"create none", {22005}},
+        {"create other-version", {22005}},
+        {"APITest com-error 0x80072EE7 Brak połączenia", {}},
+        {"loguj refuse", {}},  // no token: nothing stored
+    };
+    for (const auto& c : cases) {
+        ::setenv("YEB_CLOUD_BACKUP_FAULTS", c.plan, 1);
+        msg::clear_api_messages();
+        TovelKopiaAutomatyczna();
+        EXPECT_EQ(shown_numbers(), c.messages) << c.plan;
+        EXPECT_EQ(var(kVarToken), "") << c.plan;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CloudBackupOnTheDevice, db::testing::both_engines(), db::testing::engine_name);
 
 }  // namespace
 }  // namespace yeb::integrations

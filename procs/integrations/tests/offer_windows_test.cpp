@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "platform/ui/headless.hpp"
 #include "platform/ui/window_hooks.hpp"
 #include "procs/integrations/offer_windows.hpp"
+#include "procs/integrations/tests/device_module.hpp"
 #include "procs/integrations/url_opener.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -196,14 +196,10 @@ protected:
         control_.reset();
         ::setenv("YEB_OFFER_CONTROL_STATE", (home_ / "offer-control" / "state").c_str(), 1);
         ::unsetenv("YEB_OFFER_CONTROL_FAULTS");
-        // Registered again each time: a fake of an earlier test took the ProgID over.
-        com::load_module(YEB_OFFER_CONTROL_MODULE);
-        void* h = ::dlopen(YEB_OFFER_CONTROL_MODULE, RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(h, nullptr);
-        reinterpret_cast<com::ModuleInit*>(::dlsym(h, com::kModuleInitName))();
-        ::dlclose(h);  // only the reference taken here
+        testing::register_device_module(YEB_OFFER_CONTROL_MODULE);
     }
     void TearDown() override {
+        com::unregister_class(kOfferProgId);  // the other tests find no control but their own
         ::unsetenv("YEB_OFFER_CONTROL_FAULTS");
         OfferWindows::TearDown();
     }

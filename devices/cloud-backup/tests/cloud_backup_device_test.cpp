@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "devices/cloud-backup/cloud_backup.hpp"
+#include "platform/com/com.hpp"
+#include "shared/tovel_backup.hpp"
+
+namespace fs = std::filesystem;
+namespace sim = yeb::simulator;
+namespace com = yeb::com;
+namespace tb = yeb::tovel_backup;
+namespace cb = yeb::cloud_backup_sim;
+
+namespace {
+
+TEST(CloudBackupSettings, ChoicesAreCheckedTextsAreTaken) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool taken;
+    } cases[] = {
+        {"installed", "0", true},         {"installed", "yes", false},     {"install-window", "decline", true},
+        {"install-window", "", false},    {"install-login", "", true},     {"token", "ABC def", true},
+        {"list", "disconnect", true},     {"list", "twice", false},        {"colour", "red", false},
+    };
+    for (const auto& c : cases) {
+        sim::State s = cb::defaults();
+        EXPECT_EQ(cb::apply_setting(s, c.key, c.value), c.taken) << c.key << "=" << c.value;
+        if (c.taken) {
+            EXPECT_EQ(s.get(c.key), c.value);
+        }
+    }
+}
+
+class CloudBackupDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("YEB_TEST_TMP");
+        dir_ = fs::path(tmp ? tmp : "/tmp") / "cloud_backup" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ::setenv("YEB_CLOUD_BACKUP_STATE", (dir_ / "state").c_str(), 1);
+        ::unsetenv("YEB_CLOUD_BACKUP_FAULTS");
+        com::load_module(YEB_CLOUD_BACKUP_MODULE);
+    }
+    void TearDown() override {
+        ::unsetenv("YEB_CLOUD_BACKUP_FAULTS");
+        fs::remove_all(dir_);
+    }
+    static sim::State state() { return sim::Locked(cb::files(), cb::defaults()).state(); }
+    fs::path dir_;
+};
+
+TEST_F(CloudBackupDevice, RecordsTheAccountWithoutTheTokenAndTellsAnIssuedOneFromAnother) {
+    com::Instance o = com::CCCREATEINSTANCE(tb::kProgId, tb::kInterface);
+    ASSERT_TRUE(o) << com::CCERRDESCRIPTION();
+    o.call("USTAWCONNECTIONSTRING", {"postgresql://user:secret@db/firma"});
+    EXPECT_EQ(o.call("LOGUJ").as_string(), "TOKEN-SIM-0001");
+    struct Case {
+        const char* token;
+        const char* recorded;
+    } cases[] = {{"TOKEN-SIM-0001", "issued"}, {"TOKEN-OLD", "other"}, {"", "empty"}};
+    for (const auto& c : cases) {
+        o.call("USTAWKONTO", {"jan@firma.pl", c.token, "co tydzień"});
+        EXPECT_EQ(state().get("account-token"), c.recorded) << c.token;
+    }
+    EXPECT_EQ(state().get("account-login"), "jan@firma.pl");
+    EXPECT_EQ(state().get("connection"), "given");
+    std::ifstream journal(cb::files().journal);
+    const std::string all((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all.find("secret"), std::string::npos);
+    EXPECT_EQ(all.find("TOKEN-OLD"), std::string::npos);
+}
+
+TEST_F(CloudBackupDevice, WindowsWithoutTheProceduresLibraryNoteTheCallbackTheyCouldNotMake) {
+    {
+        sim::Locked dev(cb::files(), cb::defaults());
+        cb::apply_setting(dev.state(), "install-login", "nowy@firma.pl");
+        cb::apply_setting(dev.state(), "list", "disconnect");
+        dev.save();
+    }
+    com::Instance o = com::CCCREATEINSTANCE(tb::kProgId, tb::kInterface);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o.call("URUCHOMOKIENKOINSTALACJI").as_integer(), 1);
+    o.call("URUCHOMLISTEBACKUPOW");
+    o.call("URUCHOMLISTEBACKUPOW");  // the disconnection happens once
+    std::vector<std::string> callbacks;
+    for (const auto& e : sim::read_journal(cb::files()))
+        if (e.method.rfind("callback ", 0) == 0) callbacks.push_back(e.method + (e.fault ? " " + e.answer : ""));
+    EXPECT_EQ(callbacks, (std::vector<std::string>{"callback TovelZmienLogin not found",
+                                                   "callback TovelWyczyscToken not found",
+                                                   "callback TovelZmienHarmonogram not found"}));
+    EXPECT_EQ(state().get("lists"), "2");
+    EXPECT_EQ(state().get("list"), "none");
+
+    ::setenv("YEB_CLOUD_BACKUP_FAULTS", "create other-version", 1);
+    EXPECT_FALSE(com::CCCREATEINSTANCE(tb::kProgId, tb::kInterface));
+    EXPECT_EQ(com::CCERRNUMBER(), com::kNoInterface);
+}
+
+}  // namespace
