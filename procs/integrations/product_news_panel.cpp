@@ -108,7 +108,7 @@ private:
         w.add(ui::ControlKind::Panel, "?OLE:AdresWWW");
         w.add(ui::ControlKind::Button, "?BtnOmnibaz", "Omnibaz");
         w.add(ui::ControlKind::Button, "?BtnWazneInfo", "Ważne informacje").with_geometry(0, 104, 0, 0);
-        w.add(ui::ControlKind::Button, "?BtnClose").with_hint("Zamknij");
+        w.add(ui::ControlKind::Button, "?BtnClose", "Zamknij").with_hint("Zamknij");
         w.add(ui::ControlKind::Image, "?IMAGEPodmianaZakladka:2").image = kTabs[1].caption_image;
         w.add(ui::ControlKind::Image, "?IMAGEPodmianaBtnTak").image = kTabs[1].yes_image;
         w.add(ui::ControlKind::Image, "?IMAGEPodmianaBtnNie").image = kTabs[1].no_image;
@@ -215,7 +215,12 @@ private:
     bool handle(const ui::Event& ev) {
         switch (ev.kind) {
         case ui::EventKind::OpenWindow:
-            if (!w_.controls().empty()) w_.select(w_.controls().front()->name);
+            for (const auto& c : w_.controls()) {  // the first a person can reach
+                if (c->kind == ui::ControlKind::Button && w_.usable(*c)) {
+                    w_.select(c->name);
+                    break;
+                }
+            }
             read_card();
             w_.set_timer(kTimer);
             lay_out();
