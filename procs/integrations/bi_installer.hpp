@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "platform/exports/types.hpp"
+#include "shared/addons.hpp"
 
 namespace yeb::integrations {
 
-inline constexpr std::string_view kAddOnsProgId = "Yeb.QZDodatki";
-inline constexpr std::string_view kAddOnsMethodList =
-    "|queryInterface|QUERYINTERFACE(*CSTRING),LONG;|addRef|ADDREF(),LONG;|release|RELEASE(),LONG;"
-    "|KonwertujPlikBmpNaPng|KONWERTUJPLIKBMPNAPNG(STRING,BOOL),STRING;"
-    "|ZapiszZrzutDoPliku|ZAPISZZRZUTDOPLIKU(STRING,LONG),STRING;"
-    "|RunVelmoraPalvioChecker|RUNVELMORAPALVIOCHECKER(STRING),LONG;";
+inline constexpr std::string_view kAddOnsProgId = addons::kProgId;
+inline constexpr std::string_view kAddOnsMethodList = addons::kInterface;
 inline constexpr SHORT kVarBiAddress = 5018;
-inline constexpr const char* kUpdaterName = "Velmora.BI.Palvio.Updater";
+inline constexpr const char* kUpdaterName = addons::kUpdaterName;
 
 // The updater's folder: installation setting bi_updater_folder, else
 // <install folder>/Palvio/updater.

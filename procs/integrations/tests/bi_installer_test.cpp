@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/bi-service/bi_service.hpp"
 #include "platform/com/com.hpp"
 #include "platform/db/testing/company_db.hpp"
 #include "platform/db/testing/scratch_database.hpp"
@@ -21,6 +22,7 @@
 #include "platform/store/registry.hpp"
 #include "procs/config/config_variables.hpp"
 #include "procs/integrations/bi_installer.hpp"
+#include "procs/integrations/tests/device_module.hpp"
 #include "procs/integrations/url_opener.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -229,6 +231,93 @@ TEST_P(BiInstaller, AnUpdaterOthersCouldChangeOrThatIsMissingIsNotStarted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BiInstaller, db::testing::both_engines(), db::testing::engine_name);
+
+// The installer against our simulated BI service: its add-ons checker and its updater,
+// in the folder the build puts it in.
+class BiInstallerOnTheDevice : public BiInstaller {
+protected:
+    void SetUp() override {
+        BiInstaller::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::ofstream(root_ / "machine" / "database-logins.ini")
+            << "[logins]\nbi_updater_folder=" << fs::path(YEB_BI_UPDATER).parent_path().string() << "\n";
+        ::setenv("YEB_BI_SERVICE_STATE", (root_ / "bi-service" / "state").c_str(), 1);
+        ::unsetenv("YEB_BI_SERVICE_FAULTS");
+        testing::register_device_module(YEB_BI_SERVICE_MODULE);
+        set("checker", "0");
+    }
+    void TearDown() override {
+        com::unregister_class(kAddOnsProgId);  // the other tests find no component but their own
+        ::unsetenv("YEB_BI_SERVICE_FAULTS");
+        BiInstaller::TearDown();
+    }
+    static void set(const std::string& key, const std::string& value) {
+        simulator::Locked dev(bi_service::files(), bi_service::defaults());
+        ASSERT_TRUE(bi_service::apply_setting(dev.state(), key, value));
+        dev.save();
+    }
+    // The updater's arguments once it has recorded them; nullopt when it did not run.
+    static std::optional<std::vector<std::string>> updater_asked(bool expect_start) {
+        for (int i = 0; i < 1000; ++i) {
+            for (const auto& e : simulator::read_journal(bi_service::files()))
+                if (e.method == "updater") return e.args;
+            if (!expect_start) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+    static std::vector<std::string> checked() {
+        std::vector<std::string> out;
+        for (const auto& e : simulator::read_journal(bi_service::files()))
+            if (e.method == "RunVelmoraPalvioChecker") out.push_back(e.args.at(0) + (e.fault ? "*" : ""));
+        return out;
+    }
+};
+
+TEST_P(BiInstallerOnTheDevice, TheCheckerDecidesBetweenAnUpgradeAndTheAddress) {
+    config::NAGRAJZMIENNA(kVarBiAddress, Untyped(std::string("https://bi.firma.pl/palvio")), std::nullopt);
+    struct Case {
+        const char* checker;
+        const char* plan;  // of the component
+        bool upgrade;
+        std::vector<ULONG> messages;
+    } cases[] = {
+        {"0", "", false, {}},
+        {"3", "", true, {}},
+        {"3", "create missing", false, {}},
+        {"3", "create other-version", false, {}},
+        {"3", "RunVelmoraPalvioChecker com-error 0x80004005 awaria", false, {30415}},
+    };
+    for (const auto& c : cases) {
+        simulator::reset(bi_service::files(), bi_service::defaults());
+        set("checker", c.checker);
+        ::setenv("YEB_BI_SERVICE_FAULTS", c.plan, 1);
+        opened_.clear();
+        presenter_->clear();
+        ZAINSTALUJPALVIO();
+        EXPECT_EQ(shown(), c.messages) << c.plan;
+        if (c.upgrade) {
+            EXPECT_EQ(updater_asked(true), args("UPGRADE"));
+            EXPECT_TRUE(opened_.empty());
+        } else {
+            EXPECT_EQ(updater_asked(false), std::nullopt) << c.plan;
+            EXPECT_EQ(opened_, std::vector<std::string>{"1 0 https://bi.firma.pl/palvio"}) << c.plan;
+        }
+        const bool asked_checker = std::string(c.plan).rfind("create", 0) != 0;
+        EXPECT_EQ(checked().size(), asked_checker ? 1u : 0u) << c.plan;
+    }
+}
+
+TEST_P(BiInstallerOnTheDevice, ARegisteredDatabaseRunsTheUpdaterWithoutAskingTheChecker) {
+    store::set_text(store::Hive::LocalMachine, "SOFTWARE\\VELMORA\\PALVIO7", "DbName", "KADRY");
+    set("checker", "3");
+    ZAINSTALUJPALVIO();
+    EXPECT_EQ(updater_asked(true), args("RUN"));
+    EXPECT_TRUE(checked().empty());
+    EXPECT_TRUE(shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BiInstallerOnTheDevice, db::testing::both_engines(), db::testing::engine_name);
 
 }  // namespace
 }  // namespace yeb::integrations

@@ -1,0 +1,49 @@
+// The add-ons module: registers the class "Yeb.QZDodatki" when our COM stand-in loads it.
+#include "devices/bi-service/bi_service.hpp"
+#include "devices/simulator-kit/component.hpp"
+#include "shared/addons.hpp"
+
+namespace yeb::bi_service {
+namespace {
+
+class AddOns : public simulator::Component {
+public:
+    explicit AddOns(std::string description)
+        : Component(simulator::Setup{&files, &defaults}, std::move(description)) {}
+
+    com::Variant invoke(std::size_t slot, std::span<com::Variant> args) override {
+        switch (slot) {
+        case 0: return 0;
+        case addons::kSlotBmpToPng:
+        case addons::kSlotScreenshot:
+            // Not simulated: a call says so rather than answering an empty file name.
+            return method(slot == addons::kSlotBmpToPng ? "KonwertujPlikBmpNaPng" : "ZapiszZrzutDoPliku",
+                          {args[0].as_string()}, com::Variant{}, [](simulator::State&) -> com::Variant {
+                              throw com::Error(simulator::kNotImplemented, "Not implemented");
+                          });
+        case addons::kSlotPalvioChecker:
+            return method("RunVelmoraPalvioChecker", {args[0].as_string()}, 0,
+                          [](simulator::State& s) { return com::Variant(s.number("checker")); });
+        default: return Component::invoke(slot, args);
+        }
+    }
+};
+
+// The component before it carried the checker.
+std::string older_interface() {
+    std::string d(addons::kInterface);
+    const std::string entry = "|RunVelmoraPalvioChecker|RUNVELMORAPALVIOCHECKER(STRING),LONG;";
+    d.erase(d.find(entry), entry.size());
+    return d;
+}
+
+}  // namespace
+}  // namespace yeb::bi_service
+
+extern "C" __attribute__((visibility("default"))) void yeb_com_module_init() {
+    using namespace yeb;
+    com::register_class(addons::kProgId, "",
+                        simulator::factory(simulator::Setup{&bi_service::files, &bi_service::defaults},
+                                           std::string(addons::kInterface), bi_service::older_interface(),
+                                           [](const std::string& d) { return std::make_shared<bi_service::AddOns>(d); }));
+}
