@@ -29,21 +29,14 @@ public:
     }
 };
 
-// The component before it carried the checker.
-std::string older_interface() {
-    std::string d(addons::kInterface);
-    const std::string entry = "|RunVelmoraPalvioChecker|RUNVELMORAPALVIOCHECKER(STRING),LONG;";
-    d.erase(d.find(entry), entry.size());
-    return d;
-}
 
 }  // namespace
 }  // namespace yeb::bi_service
 
 extern "C" __attribute__((visibility("default"))) void yeb_com_module_init() {
     using namespace yeb;
-    com::register_class(addons::kProgId, "",
-                        simulator::factory(simulator::Setup{&bi_service::files, &bi_service::defaults},
-                                           std::string(addons::kInterface), bi_service::older_interface(),
-                                           [](const std::string& d) { return std::make_shared<bi_service::AddOns>(d); }));
+    // The older component carried no checker.
+    simulator::register_component(addons::kProgId, "", {&bi_service::files, &bi_service::defaults}, addons::kInterface,
+                                  "|RunVelmoraPalvioChecker|RUNVELMORAPALVIOCHECKER(STRING),LONG;",
+                                  [](const std::string& d) { return std::make_shared<bi_service::AddOns>(d); });
 }

@@ -136,23 +136,14 @@ private:
     }
 };
 
-// The component before the account could be handed over.
-std::string older_interface() {
-    std::string d(tb::kInterface);
-    const std::string entry = "|ustawKonto|USTAWKONTO(STRING,STRING,STRING);";
-    d.erase(d.find(entry), entry.size());
-    return d;
-}
 
 }  // namespace
 }  // namespace yeb::cloud_backup_sim
 
 extern "C" __attribute__((visibility("default"))) void yeb_com_module_init() {
     using namespace yeb;
-    com::register_class(tovel_backup::kProgId, "",
-                        simulator::factory(simulator::Setup{&cloud_backup_sim::files, &cloud_backup_sim::defaults},
-                                           std::string(tovel_backup::kInterface),
-                                           cloud_backup_sim::older_interface(), [](const std::string& d) {
-                                               return std::make_shared<cloud_backup_sim::Backup>(d);
-                                           }));
+    // The older component could not be handed the account.
+    simulator::register_component(tovel_backup::kProgId, "", {&cloud_backup_sim::files, &cloud_backup_sim::defaults},
+                                  tovel_backup::kInterface, "|ustawKonto|USTAWKONTO(STRING,STRING,STRING);",
+                                  [](const std::string& d) { return std::make_shared<cloud_backup_sim::Backup>(d); });
 }

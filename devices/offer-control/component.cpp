@@ -9,13 +9,6 @@ namespace {
 
 namespace oc = offer_control;
 
-// The control before it showed fragments.
-std::string older_interface() {
-    std::string d(oc::kInterface);
-    const std::string entry = "|UstawFragment|USTAWFRAGMENT(LONG);";
-    d.erase(d.find(entry), entry.size());
-    return d;
-}
 
 class Offer : public simulator::Component {
 public:
@@ -44,10 +37,8 @@ public:
 
 extern "C" __attribute__((visibility("default"))) void yeb_com_module_init() {
     using namespace yeb;
-    com::register_class(offer_control::kProgId, "",
-                        simulator::factory(simulator::Setup{&offer_control_sim::files, &offer_control_sim::defaults},
-                                           std::string(offer_control::kInterface),
-                                           offer_control_sim::older_interface(), [](const std::string& d) {
-                                               return std::make_shared<offer_control_sim::Offer>(d);
-                                           }));
+    // The older control showed no fragments.
+    simulator::register_component(offer_control::kProgId, "", {&offer_control_sim::files, &offer_control_sim::defaults},
+                                  offer_control::kInterface, "|UstawFragment|USTAWFRAGMENT(LONG);",
+                                  [](const std::string& d) { return std::make_shared<offer_control_sim::Offer>(d); });
 }

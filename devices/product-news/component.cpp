@@ -13,14 +13,6 @@ namespace pi = product_information;
 
 constexpr std::string_view kUnknownIid = "{00000000-0000-0000-C000-000000000046}";
 
-// The interface before the network question was added: a caller of today's binds to
-// it only to be refused.
-std::string older_interface() {
-    std::string d(pi::kInterface);
-    const std::string entry = "|GetIsNetworkAvailable|GETISNETWORKAVAILABLE(*BYTE),LONG;";
-    d.erase(d.find(entry), entry.size());
-    return d;
-}
 
 class Information : public simulator::Component {
 public:
@@ -67,11 +59,11 @@ private:
 
 extern "C" __attribute__((visibility("default"))) void yeb_com_module_init() {
     using namespace yeb;
-    com::register_class(product_information::kProgId, product_information::kClsid,
-                        simulator::factory(simulator::Setup{&product_news::files, &product_news::defaults},
-                                           std::string(product_information::kInterface),
-                                           product_news::older_interface(), [](const std::string& d) {
-                                               return std::make_shared<product_news::Information>(
-                                                   d, d != product_information::kInterface);
-                                           }));
+    namespace pi = product_information;
+    // The older interface had no network question.
+    simulator::register_component(pi::kProgId, pi::kClsid, {&product_news::files, &product_news::defaults},
+                                  pi::kInterface, "|GetIsNetworkAvailable|GETISNETWORKAVAILABLE(*BYTE),LONG;",
+                                  [](const std::string& d) {
+                                      return std::make_shared<product_news::Information>(d, d != pi::kInterface);
+                                  });
 }

@@ -24,4 +24,11 @@ com::Factory factory(Setup setup, std::string description, std::string other, Ma
     };
 }
 
+void register_component(std::string_view progid, std::string_view clsid, Setup setup, std::string_view description,
+                        std::string_view missing, Maker make) {
+    std::string other(description);
+    if (const std::size_t at = other.find(missing); at != std::string::npos) other.erase(at, missing.size());
+    com::register_class(progid, clsid, factory(setup, std::string(description), std::move(other), std::move(make)));
+}
+
 }  // namespace yeb::simulator

@@ -75,4 +75,9 @@ private:
 using Maker = std::function<std::shared_ptr<com::Object>(const std::string& description)>;
 com::Factory factory(Setup setup, std::string description, std::string other, Maker make);
 
+// A module's registration of its class under that factory; `other` is `description`
+// without the entry `missing` (an older version lacked that method).
+void register_component(std::string_view progid, std::string_view clsid, Setup setup, std::string_view description,
+                        std::string_view missing, Maker make);
+
 }  // namespace yeb::simulator

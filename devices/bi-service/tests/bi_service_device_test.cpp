@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "devices/bi-service/bi_service.hpp"
+#include "devices/simulator-kit/testing.hpp"
 #include "platform/com/com.hpp"
 #include "shared/addons.hpp"
 
-namespace fs = std::filesystem;
 namespace sim = yeb::simulator;
 namespace com = yeb::com;
 namespace bs = yeb::bi_service;
@@ -18,26 +16,10 @@ namespace {
 
 class BiServiceDevice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("YEB_TEST_TMP");
-        dir_ = fs::path(tmp ? tmp : "/tmp") / "bi_service" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        ::setenv("YEB_BI_SERVICE_STATE", (dir_ / "state").c_str(), 1);
-        ::unsetenv("YEB_BI_SERVICE_FAULTS");
-        com::load_module(YEB_BI_SERVICE_MODULE);
-    }
-    void TearDown() override {
-        ::unsetenv("YEB_BI_SERVICE_FAULTS");
-        fs::remove_all(dir_);
-    }
-    static int run(const std::string& program, const std::string& args) {
-        const int rc = std::system((program + " " + args + " >/dev/null 2>&1").c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
+    void SetUp() override { com::load_module(YEB_BI_SERVICE_MODULE); }
+    static int run(const std::string& program, const std::string& args) { return sim::testing::run(program, args); }
     static sim::State state() { return sim::Locked(bs::files(), bs::defaults()).state(); }
-    fs::path dir_;
+    sim::testing::ComponentFolder dir_{"YEB_BI_SERVICE", "bi_service"};
 };
 
 TEST_F(BiServiceDevice, TheCheckerAnswersWhatWasSetAndTheOtherMethodsAreRefused) {
@@ -49,7 +31,7 @@ TEST_F(BiServiceDevice, TheCheckerAnswersWhatWasSetAndTheOtherMethodsAreRefused)
     EXPECT_FALSE(com::CCFAILED());
     o.call("KONWERTUJPLIKBMPNAPNG", {"a.bmp", true});
     EXPECT_TRUE(com::CCFAILED());
-    ::setenv("YEB_BI_SERVICE_FAULTS", "create other-version", 1);
+    dir_.faults("create other-version");
     EXPECT_FALSE(com::CCCREATEINSTANCE(yeb::addons::kProgId, yeb::addons::kInterface));
     EXPECT_EQ(com::CCERRNUMBER(), com::kNoInterface);
 }
@@ -58,7 +40,7 @@ TEST_F(BiServiceDevice, TheUpdaterRecordsItsArgumentsOrRefusesWithTheStatusItWas
     EXPECT_EQ(run(YEB_BI_UPDATER, "OPERATION=UPGRADE DbHost=SRV01 DbName=KADRY 'InstallationPath=../Palvio_KADRY'"), 0);
     EXPECT_EQ(state().get("last-operation"), "UPGRADE");
     EXPECT_EQ(state().get("last-database"), "KADRY");
-    ::setenv("YEB_BI_SERVICE_FAULTS", "updater refuse 5", 1);
+    dir_.faults("updater refuse 5");
     EXPECT_EQ(run(YEB_BI_UPDATER, "OPERATION=RUN"), 5);
     const auto journal = sim::read_journal(bs::files());
     ASSERT_EQ(journal.size(), 2u);

@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "devices/cloud-backup/cloud_backup.hpp"
+#include "devices/simulator-kit/testing.hpp"
 #include "platform/com/com.hpp"
 #include "shared/tovel_backup.hpp"
 
-namespace fs = std::filesystem;
 namespace sim = yeb::simulator;
 namespace com = yeb::com;
 namespace tb = yeb::tovel_backup;
@@ -40,22 +38,9 @@ TEST(CloudBackupSettings, ChoicesAreCheckedTextsAreTaken) {
 
 class CloudBackupDevice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("YEB_TEST_TMP");
-        dir_ = fs::path(tmp ? tmp : "/tmp") / "cloud_backup" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        ::setenv("YEB_CLOUD_BACKUP_STATE", (dir_ / "state").c_str(), 1);
-        ::unsetenv("YEB_CLOUD_BACKUP_FAULTS");
-        com::load_module(YEB_CLOUD_BACKUP_MODULE);
-    }
-    void TearDown() override {
-        ::unsetenv("YEB_CLOUD_BACKUP_FAULTS");
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { com::load_module(YEB_CLOUD_BACKUP_MODULE); }
     static sim::State state() { return sim::Locked(cb::files(), cb::defaults()).state(); }
-    fs::path dir_;
+    sim::testing::ComponentFolder dir_{"YEB_CLOUD_BACKUP", "cloud_backup"};
 };
 
 TEST_F(CloudBackupDevice, RecordsTheAccountWithoutTheTokenAndTellsAnIssuedOneFromAnother) {
@@ -100,7 +85,7 @@ TEST_F(CloudBackupDevice, WindowsWithoutTheProceduresLibraryNoteTheCallbackTheyC
     EXPECT_EQ(state().get("lists"), "2");
     EXPECT_EQ(state().get("list"), "none");
 
-    ::setenv("YEB_CLOUD_BACKUP_FAULTS", "create other-version", 1);
+    dir_.faults("create other-version");
     EXPECT_FALSE(com::CCCREATEINSTANCE(tb::kProgId, tb::kInterface));
     EXPECT_EQ(com::CCERRNUMBER(), com::kNoInterface);
 }

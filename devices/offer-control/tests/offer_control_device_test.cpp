@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "devices/offer-control/offer_control.hpp"
+#include "devices/simulator-kit/testing.hpp"
 #include "platform/com/com.hpp"
 #include "shared/offer_control.hpp"
 
-namespace fs = std::filesystem;
 namespace sim = yeb::simulator;
 namespace com = yeb::com;
 namespace oc = yeb::offer_control;
@@ -20,29 +17,13 @@ namespace {
 
 class OfferControlDevice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("YEB_TEST_TMP");
-        dir_ = fs::path(tmp ? tmp : "/tmp") / "offer_control" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        ::setenv("YEB_OFFER_CONTROL_STATE", (dir_ / "state").c_str(), 1);
-        ::unsetenv("YEB_OFFER_CONTROL_FAULTS");
-        com::load_module(YEB_OFFER_CONTROL_MODULE);
-    }
-    void TearDown() override {
-        ::unsetenv("YEB_OFFER_CONTROL_FAULTS");
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { com::load_module(YEB_OFFER_CONTROL_MODULE); }
     static std::string status() {
         std::string text;
-        FILE* p = ::popen((std::string(YEB_OFFER_CONTROL_CLI) + " status 2>&1").c_str(), "r");
-        char buf[512];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        ::pclose(p);
+        sim::testing::run(YEB_OFFER_CONTROL_CLI, "status", &text);
         return text;
     }
-    fs::path dir_;
+    sim::testing::ComponentFolder dir_{"YEB_OFFER_CONTROL", "offer_control"};
 };
 
 TEST_F(OfferControlDevice, KeepsWhatItWasLastToldAndJournalsEveryCall) {
@@ -60,10 +41,10 @@ TEST_F(OfferControlDevice, KeepsWhatItWasLastToldAndJournalsEveryCall) {
 }
 
 TEST_F(OfferControlDevice, AnOlderControlIsRefusedAndAFailingCallChangesNothing) {
-    ::setenv("YEB_OFFER_CONTROL_FAULTS", "create other-version", 1);
+    dir_.faults("create other-version");
     EXPECT_FALSE(com::CCCREATEINSTANCE(oc::kProgId, oc::kInterface));
     EXPECT_EQ(com::CCERRNUMBER(), com::kNoInterface);
-    ::setenv("YEB_OFFER_CONTROL_FAULTS", "UstawFragment com-error 0x80131509 Brak danych", 1);
+    dir_.faults("UstawFragment com-error 0x80131509 Brak danych");
     com::Instance c = com::CCCREATEINSTANCE(oc::kProgId, oc::kInterface);
     ASSERT_TRUE(c);
     c.call("USTAWFRAGMENT", {2});

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "devices/product-news/product_news.hpp"
 #include "devices/simulator-kit/simulator.hpp"
+#include "devices/simulator-kit/testing.hpp"
 #include "platform/com/com.hpp"
 #include "shared/product_information.hpp"
 
@@ -76,29 +75,10 @@ TEST(ProductNewsItems, ParsedOrRefused) {
 // A component of its own for every test, through the module as a user installs it.
 class ProductNewsComponent : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("YEB_TEST_TMP");
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(tmp ? tmp : "/tmp") / "product_news" / info->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        ::setenv("YEB_PRODUCT_NEWS_STATE", (dir_ / "state").c_str(), 1);
-        for (const char* v : {"YEB_PRODUCT_NEWS_JOURNAL", "YEB_PRODUCT_NEWS_FAULTS_FILE", "YEB_PRODUCT_NEWS_FAULTS"})
-            ::unsetenv(v);
-        com::load_module(YEB_PRODUCT_NEWS_MODULE);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { com::load_module(YEB_PRODUCT_NEWS_MODULE); }
 
     static int cli(const std::string& args, std::string* out = nullptr) {
-        const std::string cmd = std::string(YEB_PRODUCT_NEWS_CLI) + " " + args + " 2>&1";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return -1;
-        std::string text;
-        char buf[512];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-        const int rc = ::pclose(p);
-        if (out) *out = text;
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return sim::testing::run(YEB_PRODUCT_NEWS_CLI, args, out);
     }
 
     // What the two checks and the network question answer: -1 for a failed call.
@@ -117,7 +97,7 @@ protected:
                 one("SPRAWDZNOWEWAZNEINFO", {since, 0})};
     }
 
-    fs::path dir_;
+    sim::testing::ComponentFolder dir_{"YEB_PRODUCT_NEWS", "product_news"};
 };
 
 TEST_F(ProductNewsComponent, ItemsNewerThanTheStampOnTheirTabWhileTheNetworkIsUp) {
@@ -153,7 +133,7 @@ TEST_F(ProductNewsComponent, TheFaultPlanMakesItAbsentForeignRefusingOrFailing) 
         {"create other-version", false, true, com::kNoInterface},
     };
     for (const auto& c : creations) {
-        ::setenv("YEB_PRODUCT_NEWS_FAULTS", c.rule, 1);
+        dir_.faults(c.rule);
         com::Instance o = com::CCCREATEINSTANCE(pi::kProgId, pi::kInterface);
         EXPECT_EQ(static_cast<bool>(o), c.made) << c.rule;
         EXPECT_EQ(com::CCFAILED(), c.failed) << c.rule;
@@ -162,7 +142,7 @@ TEST_F(ProductNewsComponent, TheFaultPlanMakesItAbsentForeignRefusingOrFailing) 
         }
     }
     // A refusal answers its code and leaves the BYTE alone; an error fails the call.
-    ::setenv("YEB_PRODUCT_NEWS_FAULTS", "SprawdzNoweInfoOmnibaz refuse; GetIsNetworkAvailable com-error 0x800706BA", 1);
+    dir_.faults("SprawdzNoweInfoOmnibaz refuse; GetIsNetworkAvailable com-error 0x800706BA");
     com::Instance o = com::CCCREATEINSTANCE(pi::kProgId, pi::kInterface);
     ASSERT_TRUE(o);
     std::vector<com::Variant> args{0, 0};
@@ -173,7 +153,7 @@ TEST_F(ProductNewsComponent, TheFaultPlanMakesItAbsentForeignRefusingOrFailing) 
     o.call("GETISNETWORKAVAILABLE", net);
     EXPECT_TRUE(com::CCFAILED());
     EXPECT_EQ(com::CCERRNUMBER(), static_cast<com::HRESULT>(0x800706BA));
-    ::unsetenv("YEB_PRODUCT_NEWS_FAULTS");
+    dir_.faults("");
     EXPECT_EQ(ask(0).offers, 1);
 }
 
@@ -182,14 +162,14 @@ TEST_F(ProductNewsComponent, TheCliShowsDefaultsWithoutWritingAndRefusesBadInput
     ASSERT_EQ(cli("status", &out), 0);
     EXPECT_NE(out.find("not made yet"), std::string::npos) << out;
     EXPECT_NE(out.find("network=1"), std::string::npos) << out;
-    EXPECT_FALSE(fs::exists(dir_ / "state"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "state"));
 
     EXPECT_EQ(cli("add-item inne 5 x"), 2);
     EXPECT_EQ(cli("add-item wazne soon x"), 2);
     EXPECT_EQ(cli("set network=2"), 2);
     EXPECT_EQ(cli("set-fault 'create explode'"), 2);
     EXPECT_EQ(cli("frobnicate"), 2);
-    EXPECT_FALSE(fs::exists(dir_ / "state.faults"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "state.faults"));
 
     ASSERT_EQ(cli("add-item wazne now Dziś"), 0);
     ASSERT_EQ(cli("set-fault 'create none'"), 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devices/bi-service/bi_service.hpp"
+#include "devices/simulator-kit/testing.hpp"
 #include "platform/com/com.hpp"
 #include "platform/db/testing/company_db.hpp"
 #include "platform/db/testing/scratch_database.hpp"
@@ -241,14 +242,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         std::ofstream(root_ / "machine" / "database-logins.ini")
             << "[logins]\nbi_updater_folder=" << fs::path(YEB_BI_UPDATER).parent_path().string() << "\n";
-        ::setenv("YEB_BI_SERVICE_STATE", (root_ / "bi-service" / "state").c_str(), 1);
-        ::unsetenv("YEB_BI_SERVICE_FAULTS");
         testing::register_device_module(YEB_BI_SERVICE_MODULE);
         set("checker", "0");
     }
     void TearDown() override {
         com::unregister_class(kAddOnsProgId);  // the other tests find no component but their own
-        ::unsetenv("YEB_BI_SERVICE_FAULTS");
         BiInstaller::TearDown();
     }
     static void set(const std::string& key, const std::string& value) {
@@ -272,6 +270,7 @@ protected:
             if (e.method == "RunVelmoraPalvioChecker") out.push_back(e.args.at(0) + (e.fault ? "*" : ""));
         return out;
     }
+    simulator::testing::ComponentFolder bi_{"YEB_BI_SERVICE", "bi_service"};
 };
 
 TEST_P(BiInstallerOnTheDevice, TheCheckerDecidesBetweenAnUpgradeAndTheAddress) {
@@ -291,7 +290,7 @@ TEST_P(BiInstallerOnTheDevice, TheCheckerDecidesBetweenAnUpgradeAndTheAddress) {
     for (const auto& c : cases) {
         simulator::reset(bi_service::files(), bi_service::defaults());
         set("checker", c.checker);
-        ::setenv("YEB_BI_SERVICE_FAULTS", c.plan, 1);
+        bi_.faults(c.plan);
         opened_.clear();
         presenter_->clear();
         ZAINSTALUJPALVIO();

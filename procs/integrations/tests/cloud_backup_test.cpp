@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "devices/cloud-backup/cloud_backup.hpp"
+#include "devices/simulator-kit/testing.hpp"
 #include "platform/com/com.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/db/testing/company_db.hpp"
@@ -245,20 +244,10 @@ protected:
     void SetUp() override {
         CloudBackup::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = std::filesystem::path(std::getenv("YEB_TEST_TMP")) / "cloud_backup" / name;
-        std::filesystem::remove_all(dir_);
-        ::setenv("YEB_CLOUD_BACKUP_STATE", (dir_ / "state").c_str(), 1);
-        ::unsetenv("YEB_CLOUD_BACKUP_FAULTS");
         testing::register_device_module(YEB_CLOUD_BACKUP_MODULE);
     }
     void TearDown() override {
         com::unregister_class(kTovelProgId);  // the other tests find no component but their own
-        ::unsetenv("YEB_CLOUD_BACKUP_FAULTS");
-        std::filesystem::remove_all(dir_);
         CloudBackup::TearDown();
     }
     static void set(const std::string& key, const std::string& value) {
@@ -274,7 +263,7 @@ protected:
         for (const auto& e : simulator::read_journal(cloud_backup_sim::files())) out.push_back(e.method);
         return out;
     }
-    std::filesystem::path dir_;
+    simulator::testing::ComponentFolder dir_{"YEB_CLOUD_BACKUP", "cloud_backup"};
 };
 
 TEST_P(CloudBackupOnTheDevice, AFirstBackupInstallsLogsInConfiguresAndKeepsTheAccount) {
@@ -327,7 +316,7 @@ TEST_P(CloudBackupOnTheDevice, AnAbsentForeignOrFailingComponent) {
         {"loguj refuse", {}},  // no token: nothing stored
     };
     for (const auto& c : cases) {
-        ::setenv("YEB_CLOUD_BACKUP_FAULTS", c.plan, 1);
+        dir_.faults(c.plan);
         msg::clear_api_messages();
         TovelKopiaAutomatyczna();
         EXPECT_EQ(shown_numbers(), c.messages) << c.plan;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/offer-control/offer_control.hpp"
+#include "devices/simulator-kit/testing.hpp"
 #include "platform/com/com.hpp"
 #include "platform/db/testing/scratch_database.hpp"
 #include "platform/os/env.hpp"
@@ -194,13 +195,10 @@ protected:
     void SetUp() override {
         OfferWindows::SetUp();
         control_.reset();
-        ::setenv("YEB_OFFER_CONTROL_STATE", (home_ / "offer-control" / "state").c_str(), 1);
-        ::unsetenv("YEB_OFFER_CONTROL_FAULTS");
         testing::register_device_module(YEB_OFFER_CONTROL_MODULE);
     }
     void TearDown() override {
         com::unregister_class(kOfferProgId);  // the other tests find no control but their own
-        ::unsetenv("YEB_OFFER_CONTROL_FAULTS");
         OfferWindows::TearDown();
     }
     static std::vector<std::string> received() {
@@ -209,6 +207,7 @@ protected:
             if (e.method != "create") out.push_back(e.method + "(" + e.args.at(0) + ")" + (e.fault ? "*" : ""));
         return out;
     }
+    simulator::testing::ComponentFolder control_dir_{"YEB_OFFER_CONTROL", "offer_control"};
 };
 
 TEST_F(OfferWindowsOnTheDevice, TheControlIsToldTheLanguageAndOneFragment) {
@@ -242,7 +241,7 @@ TEST_F(OfferWindowsOnTheDevice, AnAbsentOlderOrFailingControlLeavesTheWindowUsab
     int windows = 0;
     for (const auto& c : cases) {
         simulator::reset(offer_control_sim::files(), offer_control_sim::defaults());
-        ::setenv("YEB_OFFER_CONTROL_FAULTS", c.plan, 1);
+        control_dir_.faults(c.plan);
         hl_->script("press ?NieInformujWiecej\npress ?Close");
         OKNOOFERTAVELMORAERPFRAGMENT();
         EXPECT_EQ(opened(), ++windows) << c.plan;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/product-news/product_news.hpp"
+#include "devices/simulator-kit/testing.hpp"
 #include "platform/com/com.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
@@ -39,27 +40,14 @@ const std::string kImportantPage = "https://informacje.velmora.example/informacj
 class NewsComponent {
 public:
     NewsComponent() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = fs::path(std::getenv("YEB_TEST_TMP")) / "product_news" / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        ::setenv("YEB_PRODUCT_NEWS_STATE", (dir_ / "state").c_str(), 1);
-        ::unsetenv("YEB_PRODUCT_NEWS_FAULTS");
         com::load_module(YEB_PRODUCT_NEWS_MODULE);
         sim::reset(pn::files(), pn::defaults());
-    }
-    ~NewsComponent() {
-        ::unsetenv("YEB_PRODUCT_NEWS_FAULTS");
-        fs::remove_all(dir_);
     }
     void network(bool up) { change([&](sim::State& s) { s.set("network", up ? "1" : "0"); }); }
     void item(int tab, LONG stamp) {
         change([&](sim::State& s) { s.add("item", pn::format_item({tab, stamp, "Nowość"})); });
     }
-    static void faults(const char* plan) { ::setenv("YEB_PRODUCT_NEWS_FAULTS", plan, 1); }
+    void faults(const char* plan) const { dir_.faults(plan); }
     // The methods the component was called with, creations left out.
     static std::vector<std::string> calls() {
         std::vector<std::string> out;
@@ -75,7 +63,7 @@ private:
         f(dev.state());
         dev.save();
     }
-    fs::path dir_;
+    sim::testing::ComponentFolder dir_{"YEB_PRODUCT_NEWS", "product_news"};
 };
 
 // The two checks of the exports, without the panel and without a database.
@@ -146,7 +134,7 @@ TEST_F(NewsChecks, AnAbsentFailingForeignOrRefusingComponentAnswersZero) {
         {"SprawdzNoweWazneInfo com-error 0x800706BA", ""},
     };
     for (const auto& c : cases) {
-        NewsComponent::faults(c.plan);
+        news_.faults(c.plan);
         log::ODL().STOP();
         fs::remove(trace_);
         ASSERT_TRUE(log::ODL().START(trace_));
