@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev sqlite3 libpq-dev postgresql postgresql-contrib
-  libssl-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libssl-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libncurses-dev fontconfig libfontconfig-dev tmux
   clang-14 libclang-rt-14-dev
 )

@@ -53,8 +53,9 @@ class Error : public std::runtime_error {
     std::string description_;
 };
 
-// Parameter and result types of a prototype.
-enum class Type { None, Byte, Short, Long, Ulong, Bool, String, CString };
+// Parameter and result types of a prototype. ADDRESS is a buffer's address passed to an
+// in-process object as a whole 64-bit integer: a 32-bit LONG cannot hold one here.
+enum class Type { None, Byte, Short, Long, Ulong, Bool, String, CString, Address };
 
 struct Param {
     Type type = Type::None;

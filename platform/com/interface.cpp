@@ -29,6 +29,8 @@ Param parse_type(std::string_view t, std::string_view entry) {
         p.type = Type::Long;
     else if (t == "ULONG")
         p.type = Type::Ulong;
+    else if (t == "ADDRESS")
+        p.type = Type::Address;
     else if (t == "BOOL")
         p.type = Type::Bool;
     else if (t == "STRING")
@@ -102,6 +104,8 @@ Variant coerce(const Variant& v, Type t) {
             return static_cast<long long>(static_cast<std::int32_t>(v.as_integer()));
         case Type::Ulong:
             return static_cast<long long>(static_cast<std::uint32_t>(v.as_integer()));
+        case Type::Address:
+            return static_cast<long long>(v.as_integer());
         case Type::Bool:
             return v.as_bool();
         case Type::String:

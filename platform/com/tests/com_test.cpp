@@ -105,6 +105,8 @@ TEST(ComInterface, CoercesToDeclaredTypes) {
         {" 7", Type::Short, 7},          {"x", Type::Long, 0},       {2, Type::Bool, true},
         {12, Type::String, "12"},        {true, Type::String, "1"},  {"a", Type::None, Variant()},
         {-1, Type::Ulong, 4294967295LL}, {70000, Type::Short, 4464},
+        // an address keeps all 64 bits, where a LONG keeps the low 32
+        {0x7ffd12345678LL, Type::Address, 0x7ffd12345678LL}, {0x7ffd12345678LL, Type::Long, 0x12345678},
     };
     for (const auto& c : cases) EXPECT_EQ(coerce(c.in, c.type), c.out) << c.in.as_string();
 }
