@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/log/debug_trace.hpp"
+#include "platform/ext/browser.hpp"
 
 namespace yeb::integrations {
 
@@ -26,7 +26,7 @@ void WywolajURL(BYTE mode, LONG window, const std::string& address) {
         o = opener();
     }
     if (o) o(mode, window, address);
-    else log::DVS({"no browser opener: ", address});
+    else ext::WYWOLAJURL(mode, window, address);
 }
 
 }  // namespace yeb::integrations

@@ -1,7 +1,6 @@
-// Opening a web address in the system's browser. The opener belongs to the single-sign-on
-// start-up, which is not in this library yet: it installs itself with set_url_opener.
-// Until one is installed an address is only written to the debug trace; no shell ever
-// sees it.
+// Opening a web address in the system's browser: the tools library's WYWOLAJURL
+// (platform/ext/browser.hpp) unless another opener is installed with set_url_opener.
+// No shell ever sees the address.
 #pragma once
 
 #include <functional>
