@@ -39,8 +39,17 @@ using Group = shared::Grupa_konfiguracji;
 
 std::atomic<LONG> g_silenced{0};
 
-std::mutex g_sso_mu;
-std::function<void()> g_sso_end;
+// The single-sign-on client's ends, installed when the library loads: reached through a
+// function-local static so that no load order can reset them.
+struct SsoEnds {
+    std::mutex mu;
+    std::function<void()> own;
+    std::function<void(LONG)> of_row;
+};
+SsoEnds& sso_ends() {
+    static SsoEnds e;
+    return e;
+}
 
 // ---- the liveness lock ------------------------------------------------------------
 
@@ -114,6 +123,7 @@ std::string file_error_text() {
 bool close_stale(db::View<SesjeRec>& v, db::Table<SesjeRec>& t, std::vector<LONG>* after_commit = nullptr) {
     end_sso_session_if_open();
     const LONG id = t.rec.SES_SesjaID;
+    end_sso_session_of_row(id);
     t.rec.SES_Aktywna = 2;
     t.rec.SES_Stop = now();
     if (!v.put()) return false;
@@ -256,8 +266,22 @@ void default_sso_session_end() {
 }  // namespace
 
 void set_sso_session_end(std::function<void()> end) {
-    std::lock_guard l(g_sso_mu);
-    g_sso_end = std::move(end);
+    std::lock_guard l(sso_ends().mu);
+    sso_ends().own = std::move(end);
+}
+
+void set_sso_session_end_of_row(std::function<void(LONG)> end) {
+    std::lock_guard l(sso_ends().mu);
+    sso_ends().of_row = std::move(end);
+}
+
+void end_sso_session_of_row(LONG id) {
+    std::function<void(LONG)> end;
+    {
+        std::lock_guard l(sso_ends().mu);
+        end = sso_ends().of_row;
+    }
+    if (end) end(id);
 }
 
 void end_sso_session_if_open() {
@@ -265,8 +289,8 @@ void end_sso_session_if_open() {
     if (!open) return;
     std::function<void()> end;
     {
-        std::lock_guard l(g_sso_mu);
-        end = g_sso_end;
+        std::lock_guard l(sso_ends().mu);
+        end = sso_ends().own;
     }
     if (end) end();
     else default_sso_session_end();

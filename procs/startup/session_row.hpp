@@ -53,5 +53,9 @@ LONG session_alive(LONG id);
 // client. Without one, an open cloud session is only written to the system log.
 void set_sso_session_end(std::function<void()> end);
 void end_sso_session_if_open();
+// Ends the cloud session that the module of the session row `id` left open, when the
+// client kept one for it: a stale row's process can no longer end its own.
+void set_sso_session_end_of_row(std::function<void(LONG id)> end);
+void end_sso_session_of_row(LONG id);
 
 }  // namespace yeb::startup
