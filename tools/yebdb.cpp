@@ -33,8 +33,10 @@
 #include "platform/ext/database_collection.hpp"
 #include "platform/os/crypto.hpp"
 #include "procs/login/login.hpp"
+#include "procs/login/sso_client.hpp"
 #include "procs/startup/database_checks.hpp"
 #include "procs/startup/message_catalogue.hpp"
+#include "procs/startup/stored_logins.hpp"
 
 namespace {
 
@@ -49,6 +51,7 @@ int usage(std::ostream& o, int rc) {
          "       yebdb register NAME SOURCE\n"
          "       yebdb unregister NAME\n"
          "       yebdb list\n"
+         "       yebdb sso-certificate FILE --password-file FILE\n"
          "       yebdb --help | --version\n";
     if (rc != 0) return rc;
     o << "\n"
@@ -68,6 +71,11 @@ int usage(std::ostream& o, int rc) {
          "             must exist; it is kept by its absolute path).\n"
          "  unregister removes NAME from the known databases (the database stays).\n"
          "  list       the known databases: name, tab, connection text.\n"
+         "  sso-certificate\n"
+         "             keeps the application certificate (PKCS#12, DER) that single sign-on\n"
+         "             shows the cloud, and its password (the first line of the password\n"
+         "             file), in the installation's settings in the installation's cipher;\n"
+         "             the settings need their key.\n"
          "\n"
          "  SOURCE     sqlite:PATH (one file) or a PostgreSQL URI as libpq reads it:\n"
          "             postgresql://[user@]host[:port]/db or postgresql://user@/db?host=/socket/dir\n"
@@ -400,7 +408,8 @@ struct Command {
     std::size_t operands;  // the words after the command, options left out
 };
 constexpr Command kCommands[] = {{"create", 1}, {"upgrade", 1}, {"check", 1},
-                                 {"register", 2}, {"unregister", 1}, {"list", 0}};
+                                 {"register", 2}, {"unregister", 1}, {"list", 0},
+                                 {"sso-certificate", 1}};
 
 int bad_arguments(const std::string& why) {
     std::cerr << "yebdb: " << why << "\n";
@@ -430,6 +439,30 @@ int unregister(const std::string& name) {
         return 1;
     }
     std::cout << "unregistered " << name << "\n";
+    return 0;
+}
+
+int install_sso_certificate(const std::string& certificate_file, const std::string& password_file) {
+    if (password_file.empty()) return bad_arguments("sso-certificate needs --password-file FILE");
+    std::ifstream cert(certificate_file, std::ios::binary);
+    std::ifstream pw(password_file);
+    std::string der((std::istreambuf_iterator<char>(cert)), {}), password, why;
+    if (!cert || der.empty()) {
+        std::cerr << "yebdb: cannot read the certificate from " << certificate_file << "\n";
+        return 1;
+    }
+    if (!pw || !std::getline(pw, password)) {
+        std::cerr << "yebdb: cannot read the certificate's password from " << password_file << "\n";
+        return 1;
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    const bool done = yeb::login::install_sso_certificate(der, password, &why);
+    yeb::os::wipe(password);
+    if (!done) {
+        std::cerr << "yebdb: " << why << "\n";
+        return 1;
+    }
+    std::cout << "the application certificate is kept in " << yeb::startup::installation_settings_file() << "\n";
     return 0;
 }
 
@@ -487,7 +520,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> operands;
     std::optional<std::string> name;
-    std::string password_file;
+    std::string password_file, certificate_password_file;
     bool verbose = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -498,6 +531,10 @@ int main(int argc, char** argv) {
             if (cmd != "create") return bad_arguments(a + " belongs to create");
             if (i + 1 >= args.size()) return bad_arguments(a + " needs a value");
             (a == "--name" ? name.emplace() : password_file) = args[++i];
+        } else if (a == "--password-file") {
+            if (cmd != "sso-certificate") return bad_arguments(a + " belongs to sso-certificate");
+            if (i + 1 >= args.size()) return bad_arguments(a + " needs a value");
+            certificate_password_file = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             return bad_arguments("unknown option \"" + a + "\"");
         } else {
@@ -509,6 +546,7 @@ int main(int argc, char** argv) {
                              std::to_string(operands.size()) + " given");
 
     if (cmd == "list") return list_databases();
+    if (cmd == "sso-certificate") return install_sso_certificate(operands[0], certificate_password_file);
     if (cmd == "unregister") return unregister(operands[0]);
     if (cmd == "register") {
         db::Source src;

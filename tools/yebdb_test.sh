@@ -69,6 +69,28 @@ grep -q "^db	DEMO	NET:$tmp/demo.yeb,sqlite$" "$YEB_HOME/known-databases" || fail
 ls demo.yeb.part* 2>/dev/null && fail "the part file stayed"
 expect 1 "already exists"                    create sqlite:demo.yeb --admin-password-file pw
 
+# The application certificate of single sign-on, kept in the installation's settings in
+# the installation's cipher (the sign-on cloud's CLI makes one).
+sso_cloud="${3:-}"
+if [ -n "$sso_cloud" ]; then
+  expect 2 "sso-certificate needs --password-file FILE" sso-certificate app.p12
+  expect 2 "--password-file belongs to sso-certificate" create sqlite:x.yeb --password-file pw
+  YEB_SSO_CLOUD_STATE="$tmp/cloud.json" "$sso_cloud" certificate app.p12 --password-file pw
+  expect 1 "cannot read the certificate from"  sso-certificate missing.p12 --password-file pw
+  expect 1 "cannot read the certificate's password" sso-certificate app.p12 --password-file missing
+  expect 1 "the installation has no key"       sso-certificate app.p12 --password-file pw
+  mkdir -p machine
+  (umask 077; printf '[logins]\nkey=%s\n' "$(head -c 32 /dev/zero | od -An -tx1 | tr -d ' \n')" > machine/database-logins.ini)
+  printf 'inne\n' > pw2
+  expect 1 "does not open with this password"  sso-certificate app.p12 --password-file pw2
+  expect 1 "does not open with this password"  sso-certificate pw --password-file pw
+  expect 0 ""                                  sso-certificate app.p12 --password-file pw
+  grep -q '^sso_certificate=0x' machine/database-logins.ini || fail "the certificate is not kept"
+  grep -q '^sso_certificate_password=0x' machine/database-logins.ini || fail "its password is not kept"
+  if grep -q 'Dem0' machine/database-logins.ini; then fail "the password is kept in the clear"; fi
+  [ "$(stat -c %a machine/database-logins.ini)" = 600 ] || fail "the settings are open to others"
+fi
+
 if [ -n "${YEB_TEST_PG:-}" ]; then
   name="yebdb_$$"
   psql -q "$YEB_TEST_PG" -c "CREATE DATABASE $name" >/dev/null

@@ -1,6 +1,8 @@
 #include "procs/login/sso_client.hpp"
 
 #include <nlohmann/json.hpp>
+#include <openssl/pkcs12.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <exception>
@@ -14,6 +16,7 @@
 #include "platform/os/crypto.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/folders.hpp"
+#include "platform/store/ini.hpp"
 #include "platform/store/secret.hpp"
 #include "platform/text/cp1250.hpp"
 #include "platform/text/fixed.hpp"
@@ -283,6 +286,37 @@ void SSOClientClass::Kill() {
 }
 
 void SSOClientClass::UstawLogin(std::string login) { sSSOLogin = text::cut(clipped(login), kSsoLoginChars); }
+
+// --- the installation's certificate ----------------------------------------------------
+
+bool install_sso_certificate(std::string_view der, std::string_view password, std::string* why) {
+    auto fail = [&](std::string text) {
+        if (why) *why = std::move(text);
+        return false;
+    };
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+        PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
+        std::string pass(password);
+        const bool opens = p12 != nullptr && PKCS12_verify_mac(p12, pass.c_str(), static_cast<int>(pass.size())) == 1;
+        os::wipe(pass);
+        PKCS12_free(p12);
+        if (!opens) return fail("the certificate is not a PKCS#12 container, or does not open with this password");
+    }
+    startup::AESQZClass aes;
+    std::string certificate = aes.SZYFRUJ(der), secret = aes.SZYFRUJ(password);
+    if (certificate.empty() || secret.empty())
+        return fail("the installation has no key (" + startup::installation_settings_file() + ", [logins] key)");
+    const std::string file = startup::installation_settings_file();
+    try {
+        store::write_ini(file, "logins", kSsoCertificateSetting, certificate);
+        store::write_ini(file, "logins", kSsoCertificatePasswordSetting, secret);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    ::chmod(file.c_str(), 0600);
+    return true;
+}
 
 // --- the ends of a cloud session --------------------------------------------------------
 

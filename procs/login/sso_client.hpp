@@ -29,6 +29,10 @@ inline constexpr std::size_t kSsoAddressChars = 4095;
 // ([logins], readable by its owner only), each in the installation's cipher (AESQZClass):
 inline constexpr std::string_view kSsoCertificateSetting = "sso_certificate";  // PKCS#12, DER
 inline constexpr std::string_view kSsoCertificatePasswordSetting = "sso_certificate_password";
+// Keeps a certificate and its password there. False, with the reason, when the
+// certificate does not open with the password, the installation has no key, or its file
+// cannot be written.
+bool install_sso_certificate(std::string_view der, std::string_view password, std::string* why);
 
 class SSOClientClass {
   public:
