@@ -1,28 +1,23 @@
 #include "devices/sso-cloud/cloud.hpp"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/os/files.hpp"
 #include "shared/sso_component.hpp"
 
 namespace yeb::sso_cloud {
@@ -93,38 +88,17 @@ bool same_secret(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void ensure_folder(const std::string& file) {
     fs::path dir = fs::path(file).parent_path();
     if (!dir.empty()) fs::create_directories(dir);
 }
 
-// Written beside and moved into place, readable by its owner only: the file holds tokens.
+std::string read_file(const std::string& path) { return os::read_file(path).value_or(std::string()); }
+
+// Readable by its owner only: the file holds tokens.
 void write_file(const std::string& path, const std::string& text) {
     ensure_folder(path);
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot write " + tmp);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            throw std::runtime_error("cannot write " + tmp);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot replace " + path);
+    os::write_file_atomic(path, text, 0600);
 }
 
 Account* find_account(State& s, std::string_view login) {
@@ -274,27 +248,13 @@ State deserialise(std::string_view text) {
 
 Cloud::Cloud(const Paths& paths) : paths_(paths) {
     ensure_folder(paths_.lock);
-    fd_ = ::open(paths_.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw std::runtime_error("cannot open " + paths_.lock);
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd_);
-            throw std::runtime_error("cannot lock " + paths_.lock);
-        }
-    }
-    try {
-        state_ = deserialise(read_file(paths_.state));
-        faults_ = parse_fault_plan(env("YEB_SSO_CLOUD_FAULTS"));
-        for (auto& f : parse_fault_plan(read_file(paths_.faults_file))) faults_.push_back(std::move(f));
-    } catch (...) {
-        ::close(fd_);
-        throw;
-    }
+    lock_ = std::make_unique<os::FileLock>(paths_.lock, true);
+    state_ = deserialise(read_file(paths_.state));
+    faults_ = parse_fault_plan(env("YEB_SSO_CLOUD_FAULTS"));
+    for (auto& f : parse_fault_plan(read_file(paths_.faults_file))) faults_.push_back(std::move(f));
 }
 
-Cloud::~Cloud() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the flock
-}
+Cloud::~Cloud() = default;
 
 void Cloud::save() { write_file(paths_.state, serialise(state_)); }
 

@@ -21,10 +21,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace yeb::os {
+class FileLock;
+}
 
 namespace yeb::sso_cloud {
 
@@ -73,7 +78,7 @@ State deserialise(std::string_view text);
 // The state under its lock: loads the state and the fault plan, saves on `save`.
 class Cloud {
   public:
-    explicit Cloud(const Paths& paths);  // throws std::runtime_error when the files fail
+    explicit Cloud(const Paths& paths);  // throws std::runtime_error when the files fail or the state is not ours
     ~Cloud();
     Cloud(const Cloud&) = delete;
     Cloud& operator=(const Cloud&) = delete;
@@ -84,7 +89,7 @@ class Cloud {
 
   private:
     Paths paths_;
-    int fd_ = -1;
+    std::unique_ptr<os::FileLock> lock_;
     State state_;
     std::vector<Fault> faults_;
 };
