@@ -62,6 +62,9 @@ public:
     BYTE CzyHasloStaregoTypu() const;
     void ZapiszPierwszeLogowanie();
 };
+// The card copy of UstawDaneOperatora without the first-login step: the operator block, the
+// settings block and the single-sign-on fields (session parameters emptied).
+void copy_card_into_group(const dict::OpeKartyRec& card);
 
 // --- database choice and session ---------------------------------------------------------
 // The results of the database choice (LOGOWANIE_USTALBAZE; LOGOWANIE_USTALBAZE_PODLACZ

@@ -1,8 +1,10 @@
-// The login's steps of the start-up's login driver (procs/startup/login_driver.hpp), handed
-// over when the library is loaded.
+// The login's steps of the start-up's login driver (procs/startup/login_driver.hpp) and its
+// log-out, handed over when the library is loaded.
 #include "procs/login/login.hpp"
+#include "procs/login/operators.hpp"
 #include "procs/login/retail_login.hpp"
 #include "procs/startup/login_driver.hpp"
+#include "procs/startup/system_init.hpp"
 
 namespace yeb::login {
 namespace {
@@ -20,6 +22,8 @@ const bool g_installed = [] {
     s.set_up_session = &Logowanie_UstawSesjeBazy;
     s.log_in = &log_in;
     startup::set_login_steps(s);
+    // A start in programming-interface mode that ends for want of a centre logs out.
+    startup::set_operator_logout([](LONG end_session) { WylogujOperatora(static_cast<BYTE>(end_session)); });
     return true;
 }();
 

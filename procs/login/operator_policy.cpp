@@ -8,6 +8,7 @@
 #include "platform/time/time.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
+#include "procs/login/operators.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::login {
@@ -89,8 +90,7 @@ BYTE LogowanieOperatoraClass::CzyHasloWygaslo() const {
     return (expires <= time::TODAY() && c.Ope_BezZmianyHasla == 0) ? 1 : 0;
 }
 
-void LogowanieOperatoraClass::UstawDaneOperatora() {
-    const dict::OpeKartyRec c = card();
+void copy_card_into_group(const dict::OpeKartyRec& c) {
     shared::Grupa_konfiguracji::update([&](shared::Grupa_konfiguracji& g) {
         g.OperatorGID = shared::TGID{c.Ope_GIDTyp, c.Ope_GIDFirma, c.Ope_GIDNumer, c.Ope_GIDLp};
         g.StanowiskoGID = shared::TGID{c.Ope_StaTyp, c.Ope_StaFirma, c.Ope_StaNumer, c.Ope_StaLp};
@@ -109,6 +109,12 @@ void LogowanieOperatoraClass::UstawDaneOperatora() {
         g.SSOToken = c.Ope_SSOToken;
         g.SSOParametrySesji.clear();
     });
+    // Rights answered for whoever was in the context before are not this operator's.
+    clear_rights_cache();
+}
+
+void LogowanieOperatoraClass::UstawDaneOperatora() {
+    copy_card_into_group(card());
     ZapiszPierwszeLogowanie();
 }
 

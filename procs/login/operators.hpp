@@ -6,13 +6,88 @@
 // configuration group holds the operator, the centre and the session id).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dictionary/operators_tables.hpp"
 #include "platform/exports/types.hpp"
 
 namespace yeb::login {
+
+// --- log-in and log-out without a window -------------------------------------------------
+// WynikZalogujOperatora.
+enum ZalogujWynik : LONG {
+    kZalogujOk = 0,
+    kZalogujBrakKarty = 5,          // no card with the ident
+    kZalogujZleHaslo = 6,
+    kZalogujZablokowany = 7,
+    kZalogujTylkoNT = 8,            // NT-integrated login only, and it is on
+    kZalogujTerminal = 9,           // the card is marked for terminal work
+    kZalogujPierwszeLogowanie = 10, // the first-login mark could not be cleared
+    kZalogujKonfiguracja = 11,
+    kZalogujBrakCentrum = 12,
+    kZalogujCentrumOddzialu = 13,   // a branch (offline) centre
+    kZalogujSesja = 14,             // the session row could not be opened; the operator is in
+    kZalogujNieRozpoczete = 15,     // refused frame or tables not opened: nobody logged in
+};
+// Logs `ident` in: card, password (check_password 0 skips it; at most 16 characters are
+// digested), account rules, card into the context, configuration, centre, warehouses, the
+// fiscal printer, a new session row. Only on 0 is the password kept as the operator's.
+LONG ZalogujOperatora(std::string ident, std::string password, BYTE check_password);
+
+// Results of ZakonczSesje.
+enum ZakonczWynik : LONG {
+    kZakonczOk = 0,
+    kZakonczBrakTransakcji = 2,
+    kZakonczBrakWiersza = 3,
+    kZakonczBladZapisu = 4,
+};
+// Ends the module's cloud session when one is open, then closes its Sesje row (SesjaId 0).
+LONG ZakonczSesje();
+// end_session 1: ZakonczSesje first, and on its failure nothing is cleared (its code is
+// returned). Then the operator block and both centre fields are cleared; 0.
+LONG WylogujOperatora(BYTE end_session);
+
+// --- operator change ---------------------------------------------------------------------
+// Hands the module to another operator: 0 changed, or the window cancelled, or the new
+// operator refused and the previous one back (its ident then in `ident`); 1 other windows
+// are open (8124); 2-4 the session could not be ended (ZakonczSesje) and the previous
+// operator stays. Mode 2 works without a window, the error manager collecting. When not
+// even the previous operator can be brought back (30170) the module is forced out: in mode
+// 2 the system is closed and the process ends with status 1, else the main thread gets
+// notification 280. `password` comes back emptied.
+LONG API_ZmianaOperatora(CString& ident, CString& password, BYTE mode);
+void ZmianaOperatora();
+// The registration windows: ident (9) and password (17) in and out; GLOBALRESPONSE 1 when
+// confirmed (the password upper-cased for a card of the old password kind), else 2.
+void RejestracjaOperatora(CString& ident, CString& password);
+void RejestracjaOperatora_DETAL(CString& ident, CString& password);
+// How a forced end leaves the process (tests put their own; nullptr restores it).
+void set_process_exit(std::function<void(int status)> f);
+
+// --- the operator's centre --------------------------------------------------------------
+// A centre the operator may work in.
+struct CentreChoice {
+    std::string name;  // as the centre list names it, else the structure row
+    LONG id = 0;
+    LONG companion = 0;
+};
+// The centres above the operator's places in the company structure, once each, branch
+// centres left out. A chain that comes back to a node it passed gives no centre.
+std::vector<CentreChoice> operator_centres();
+// Makes `e` the module's centre: the centre list reloaded, CentrumId and CentrumPowiazaneId
+// set, the centre's data reloaded (set_centre_reloader), the session row's centre written.
+void apply_centre(const CentreChoice& e, LONG& centre);
+// What else follows the centre (series, definitions, cash registers...), installed by the
+// subsystems that keep them.
+void set_centre_reloader(std::function<void(LONG centre)> reload);
+// centre 0: the window lets the operator choose (other threads get events 523 and 1538);
+// else that centre is applied without a window. `result`: 6121 one centre only, 1002 not
+// one of the operator's centres, 8124 other windows open; else left as it was.
+void API_ZmianaKontekstuOperatora(LONG& centre, LONG& result);
+void ZmianaKontekstuOperatora();
 
 // --- centre paths and week codes -------------------------------------------------------
 // The ids from a centre up to the root, comma-separated, at most 500 characters; empty
