@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/rt/runtime_texts.hpp"
+
 namespace yeb::db {
 
 namespace {
@@ -17,7 +19,7 @@ Sink& sink() {
     return s;
 }
 
-std::string_view runtime_text(std::int32_t code) {
+std::string builtin_text(std::int32_t code) {
     switch (code) {
         case kErrNone: return "";
         case kErrTableMissing: return "File Not Found";
@@ -30,6 +32,13 @@ std::string_view runtime_text(std::int32_t code) {
         case kErrDriver: return "File System Error";
         default: return "Error";
     }
+}
+
+// The texts a program set for the runtime win over the built-in ones.
+std::string runtime_text(std::int32_t code) {
+    if (code == kErrNone) return {};
+    if (auto t = rt::runtime_error_text(code)) return *t;
+    return builtin_text(code);
 }
 }  // namespace
 
@@ -48,7 +57,7 @@ void clear_error() {
 void set_error(std::int32_t code, std::string_view text) {
     auto& s = thread_error();
     s.error_code = code;
-    s.error_text = text.empty() ? std::string(runtime_text(code)) : std::string(text);
+    s.error_text = text.empty() ? runtime_text(code) : std::string(text);
     s.file_error_code.clear();
     s.file_error.clear();
 }

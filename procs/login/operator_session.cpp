@@ -155,9 +155,10 @@ LONG ZalogujOperatora(std::string ident, std::string password, BYTE check_passwo
 LONG ZakonczSesje() {
     frame::ProcedureFrame f("ZakonczSesje");
     if (!f) return 0;
-    if (db::open_table<dict::SesjeRec>() == nullptr) return 0;
-    if (Group::read([](const Group& g) { return !g.SSOParametrySesji.empty(); })) end_cloud_session();
     const LONG id = Group::read([](const Group& g) { return g.SesjaId; });
+    // A session row that cannot be reached is not ended: its id stays for another try.
+    if (db::open_table<dict::SesjeRec>() == nullptr) return id == 0 ? kZakonczOk : kZakonczBrakTabeli;
+    if (Group::read([](const Group& g) { return !g.SSOParametrySesji.empty(); })) end_cloud_session();
     if (id == 0) return 0;
 
     auto& tm = db::transactions();

@@ -43,6 +43,7 @@ enum ZakonczWynik : LONG {
     kZakonczBrakTransakcji = 2,
     kZakonczBrakWiersza = 3,
     kZakonczBladZapisu = 4,
+    kZakonczBrakTabeli = 5,  // Sesje could not be opened while a session is open
 };
 // Ends the module's cloud session when one is open, then closes its Sesje row (SesjaId 0).
 LONG ZakonczSesje();
@@ -53,7 +54,7 @@ LONG WylogujOperatora(BYTE end_session);
 // --- operator change ---------------------------------------------------------------------
 // Hands the module to another operator: 0 changed, or the window cancelled, or the new
 // operator refused and the previous one back (its ident then in `ident`); 1 other windows
-// are open (8124); 2-4 the session could not be ended (ZakonczSesje) and the previous
+// are open (8124); 2-5 the session could not be ended (ZakonczSesje) and the previous
 // operator stays. Mode 2 works without a window, the error manager collecting. When not
 // even the previous operator can be brought back (30170) the module is forced out: in mode
 // 2 the system is closed and the process ends with status 1, else the main thread gets
@@ -88,6 +89,19 @@ void set_centre_reloader(std::function<void(LONG centre)> reload);
 // one of the operator's centres, 8124 other windows open; else left as it was.
 void API_ZmianaKontekstuOperatora(LONG& centre, LONG& result);
 void ZmianaKontekstuOperatora();
+
+// --- the silent log-in of an outside production application ---------------------------
+// Mode 1: the runtime's texts set to Polish, programming-interface mode on (no window
+// from the first step), the login driver in batch form with the password checked, the
+// operator's queue, centres and configuration loaded, a session row opened (its id in
+// `session` whatever its start answered); the session start's result, 1 when a table or
+// the card is missing, else the login driver's code. An operator already logged in is
+// logged out first. Any other mode logs out (WylogujOperatora(1)) and ends the
+// programming-interface mode.
+LONG LOGOWANIE_MES(BYTE mode, CString& database, CString& op, CString& password, LONG& session);
+// The warehouses that the production documents may use at each centre, rebuilt at every
+// silent log-in; installed by the subsystem that keeps the document definitions.
+void set_production_documents_loader(std::function<void()> load);
 
 // --- centre paths and week codes -------------------------------------------------------
 // The ids from a centre up to the root, comma-separated, at most 500 characters; empty

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,11 +18,15 @@
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"
+#include "platform/rt/runtime_texts.hpp"
+#include "platform/text/cp1250.hpp"
+#include "platform/text/polish.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/rt/threads_table.hpp"
 #include "platform/ui/backend.hpp"
 #include "platform/ui/headless.hpp"
 #include "procs/config/config_variables.hpp"
+#include "procs/dictionaries/conversions.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
 #include "procs/login/operators.hpp"
@@ -482,6 +489,137 @@ TEST_P(CentreContext, WindowChoiceIsAnnouncedToTheOtherThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, CentreContext, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
                          [](const auto& i) { return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL"; });
+// The outside production application: no host, no start; it only calls LOGOWANIE_MES.
+class SilentLogin : public MainRoad {
+protected:
+    void SetUp() override {
+        MainRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // Any window would show in the log: the application cannot answer one.
+        hl_ = std::make_shared<ui::HeadlessBackend>();
+        ui::set_backend(hl_);
+        msg::set_presenter(presenter_);
+        rt::QZAPIACTIVE = 0;
+    }
+    void TearDown() override {
+        ui::set_backend(nullptr);
+        rt::QZAPIACTIVE = 0;
+        rt::reset_runtime_texts();
+        MainRoad::TearDown();
+    }
+    // LOGOWANIE_MES under a watchdog: a call that waited on anything fails the run
+    // instead of hanging it.
+    LONG mes(int mode, const std::string& op, const std::string& password, LONG& session) {
+        CString db(name_), o(op), pw(password);
+        std::mutex mu;
+        std::condition_variable cv;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock l(mu);
+            if (!cv.wait_for(l, std::chrono::seconds(20), [&] { return done; })) {
+                std::fprintf(stderr, "LOGOWANIE_MES did not return\n");
+                std::abort();
+            }
+        });
+        const LONG r = L::LOGOWANIE_MES(static_cast<BYTE>(mode), db, o, pw, session);
+        {
+            std::lock_guard l(mu);
+            done = true;
+        }
+        cv.notify_one();
+        watchdog.join();
+        return r;
+    }
+    std::shared_ptr<ui::HeadlessBackend> hl_;
+};
+
+TEST_P(SilentLogin, LogsInOutAndAgainWithoutAWindow) {
+    LONG s = -1;
+    ASSERT_EQ(mes(1, "JAN", kPassword, s), 0) << ::testing::PrintToString(shown_numbers());
+    EXPECT_EQ(s, session());
+    EXPECT_NE(s, 0);
+    EXPECT_EQ(ident(), "JAN");
+    EXPECT_EQ(rt::QZAPIACTIVE.load(), 1);
+    EXPECT_EQ(outside_value("SELECT SES_Aktywna FROM YEB.Sesje WHERE SES_SesjaID = " + std::to_string(s)), 0);
+    EXPECT_EQ(Group::read([](const Group& g) { return g.SchematNumeracji.str(); }), "1/3/5");
+    EXPECT_EQ(Group::read([](const Group& g) { return g.ProbyPoZakleszczeniu; }), 7);
+    const auto ops = dictionaries::copy_operators();
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].Ident, "JAN");
+    // The runtime speaks Polish now.
+    db::set_error(db::kErrNotFound);
+    EXPECT_EQ(db::FERROR(), "Nie znaleziono rekordu (35)");
+
+    // A second log-in without a log-out is no pass by ident: the password is checked.
+    LONG s2 = -1;
+    EXPECT_EQ(mes(1, "ADMIN", "zle", s2), static_cast<LONG>(L::LoginResult::WrongPassword));
+    EXPECT_EQ(s2, -1);  // not written: no session was tried
+    EXPECT_EQ(ident(), "");
+    EXPECT_EQ(outside_value("SELECT SES_Aktywna FROM YEB.Sesje WHERE SES_SesjaID = " + std::to_string(s)), 1);
+    EXPECT_EQ(mes(1, "ADMIN", kPassword, s2), 0);
+    EXPECT_EQ(ident(), "ADMIN");
+    EXPECT_NE(s2, s);
+
+    // Any mode but 1 logs out, whatever the other arguments hold.
+    for (int mode : {0, 2, 255}) {
+        LONG unused = 77;
+        EXPECT_EQ(mes(mode, "", "", unused), 0) << mode;
+        EXPECT_EQ(unused, 77);
+        EXPECT_EQ(session(), 0);
+        EXPECT_EQ(ident(), "");
+        EXPECT_EQ(rt::QZAPIACTIVE.load(), 0);
+    }
+    EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.Sesje WHERE SES_Aktywna = 0"), 0);
+    EXPECT_TRUE(hl_->log().empty()) << ::testing::PrintToString(hl_->log());
+}
+
+TEST_P(SilentLogin, RefusalsGiveTheLoginCodeAndTheSessionArgumentIsWrittenAnyway) {
+    LONG s = -1;
+    EXPECT_EQ(mes(1, "NIKT", kPassword, s), static_cast<LONG>(L::LoginResult::NoIdent));
+    EXPECT_EQ(rt::QZAPIACTIVE.load(), 0);  // nobody in: the mode is as it was
+    outside("UPDATE YEB.OpeKarty SET Ope_Zablokowane = 1 WHERE Ope_Ident = 'ADMIN'");
+    EXPECT_EQ(mes(1, "ADMIN", kPassword, s), static_cast<LONG>(L::LoginResult::MayNotLogIn));
+    EXPECT_EQ(s, -1);
+    // JAN works on another computer: no session, but the argument is written.
+    add_foreign_row("JAN", "INNY-KOMPUTER", true, "yebtest");
+    EXPECT_EQ(mes(1, "JAN", kPassword, s), startup::kSesjaInnyKomputer);
+    EXPECT_EQ(s, 0);
+    EXPECT_TRUE(hl_->log().empty()) << ::testing::PrintToString(hl_->log());
+    // A refused frame is no log-in.
+    frame::refuse("Logowanie_MES", true);
+    EXPECT_EQ(mes(1, "JAN", kPassword, s), 1);
+}
+
+TEST_P(SilentLogin, RuntimeTextsAgreeWithTheRulesInForce) {
+    LONG s = 0;
+    ASSERT_EQ(mes(1, "JAN", kPassword, s), 0);
+    const rt::RuntimeTexts t = rt::runtime_texts();
+    // Every byte value once, in the order the text comparisons follow.
+    ASSERT_EQ(t.collation.size(), 255u);
+    std::vector<bool> seen(256, false);
+    for (std::size_t k = 0; k < t.collation.size(); ++k) {
+        const unsigned char b = t.collation[k];
+        EXPECT_FALSE(seen[b]) << int(b);
+        seen[b] = true;
+        EXPECT_EQ(text::collation_rank(text::cp1250_char(b)), k + 1) << std::hex << int(b);
+    }
+    // Each upper letter's lower case is the letter at its place after the comma.
+    const auto comma = t.case_pairs.find(',');
+    ASSERT_NE(comma, std::string::npos);
+    const std::string up = t.case_pairs.substr(0, comma), low = t.case_pairs.substr(comma + 1);
+    EXPECT_EQ(text::lower(up), low);
+    EXPECT_EQ(text::upper(low), up);
+    EXPECT_EQ(t.months.size(), 12u);
+    EXPECT_EQ(t.months[9], "Październik");
+    EXPECT_EQ(t.short_months[9], "Paź");
+    EXPECT_EQ(t.buttons.size(), 8u);
+    EXPECT_EQ(t.error_texts.size(), 40u);
+    EXPECT_EQ(t.properties.at(31289), 238);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SilentLogin, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
+                         [](const auto& i) { return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL"; });
+
 INSTANTIATE_TEST_SUITE_P(Engines, OperatorChange, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
                          [](const auto& i) { return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL"; });
 
