@@ -529,6 +529,14 @@ int main(int argc, char** argv) {
         yeb::log::DVS({"yebhost: ", calls[k].name, " -> ", r.result});
         for (const auto& [idx, v] : r.refs) std::cout << "  [" << idx << "] = " << v << '\n';
         if (r.status != YEB_CALL_OK && rc == kDone) rc = kFailed;
+        // A call that forced the log-out (the poll found the row closed, an operator change
+        // could not bring anyone back) ends the module: no further call runs. Whoever forced
+        // it has closed what there was to close.
+        if (road && forced_logout()) {
+            std::cout.flush();
+            std::cerr << "yebhost: the module was forced to log out\n";
+            return kFailed;
+        }
         if (!road && db_source.empty() && yeb::db::ERRORCODE() == yeb::db::kErrNotOpen) {
             std::cout.flush();
             std::cerr << "yebhost: " << calls[k].name
