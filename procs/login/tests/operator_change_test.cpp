@@ -238,6 +238,78 @@ TEST_P(OperatorChange, WindowKeepsAWrongPasswordAndCancelChangesNothing) {
     EXPECT_TRUE(captured().empty()) << ::testing::PrintToString(captured());
 }
 
+TEST_P(OperatorChange, WindowRefusesATerminalCard) {
+    auto hl = headless("type ?sOpeIdent EWA\ntype ?sHaslo " + std::string(kPassword) + "\npress ?AcceptButton\npress ?Cancel");
+    CString id, pw;
+    EXPECT_EQ(L::API_ZmianaOperatora(id, pw, 1), 0);
+    EXPECT_EQ(ident(), "ADMIN");
+    EXPECT_EQ(session(), first_session_);
+    EXPECT_EQ(shown_numbers(), std::vector<std::string>{"30171"});
+    EXPECT_TRUE(captured().empty());  // no log-in was tried
+}
+
+TEST_P(OperatorChange, PasswordThatFailsThePolicyIsChangedBeforeTheChange) {
+    config::Ustaw_zmienna_konfig(2142, 0, "1");  // passwords must be strong
+    outside("INSERT INTO YEB.OpeKarty (Ope_GIDTyp, Ope_GIDFirma, Ope_GIDNumer, Ope_GIDLp, Ope_Ident, Ope_Nazwisko, "
+            "Ope_Haslo, Ope_DataHasla) VALUES (128, 1, 30, 0, 'SLABY', 'SLABY', '" + L::ZAKODUJHASLOSHA256("abc") +
+            "', 80000)");
+    outside("INSERT INTO YEB.FrmStruktura (FrS_Id, FrS_GIDTyp, FrS_GIDFirma, FrS_GIDNumer, FrS_GIDLp, FrS_GrOTyp, "
+            "FrS_GrOFirma, FrS_GrONumer, FrS_GrOLp, FrS_Typ, FrS_Kod, FrS_Nazwa) VALUES (130, 128, 1, 30, 0, -4272, 1, "
+            "1, 0, -1, 'SLABY', 'SLABY')");
+    // The password entry, then the password-change window, then OK in the registration.
+    auto hl = headless(
+        "type ?sOpeIdent SLABY\ntype ?sHaslo abc\n"
+        "type ?NoweHaslo Nowe#Haslo2024\ntype ?PowtorzHaslo Nowe#Haslo2024\npress ?AcceptButton\n"
+        "press ?AcceptButton");
+    CString id, pw;
+    EXPECT_EQ(L::API_ZmianaOperatora(id, pw, 1), 0);
+    EXPECT_EQ(std::string(id), "SLABY");
+    EXPECT_EQ(ident(), "SLABY");
+    EXPECT_EQ(rt::G_SOPEPASS.get(), "Nowe#Haslo2024");  // the changed password is the one logged in with
+    EXPECT_EQ(shown_numbers(), std::vector<std::string>{"31000"});
+    const std::string stored = L::ZAKODUJHASLOSHA256("Nowe#Haslo2024");
+    EXPECT_EQ(outside_value("SELECT COUNT(*) FROM YEB.OpeKarty WHERE Ope_Ident = 'SLABY' AND Ope_Haslo = '" + stored + "'"),
+              1);
+}
+
+TEST_P(OperatorChange, MenuEntriesLeaveNoEntryInTheThreadsTable) {
+    auto registered = [](const char* name) {
+        for (const auto& e : rt::OGLOBALTHREADS().GETTHREADSQUEUE())
+            if (e.thread == rt::thread_number() && e.name == name) return true;
+        return false;
+    };
+    rt::GlobalThreadRecord menu;
+    menu.name = "ZmianaOperatora";
+    rt::OGLOBALTHREADS().ADDRECORD(menu);
+    auto hl = headless("press ?Cancel");
+    ASSERT_TRUE(call("ZMIANAOPERATORA@F", {}).made);
+    EXPECT_FALSE(registered("ZmianaOperatora"));
+    EXPECT_FALSE(registered("API_ZmianaOperatora"));
+    EXPECT_EQ(ident(), "ADMIN");
+
+    menu.name = "ZmianaKontekstuOperatora";
+    rt::OGLOBALTHREADS().ADDRECORD(menu);
+    ASSERT_TRUE(call("ZMIANAKONTEKSTUOPERATORA@F", {}).made);  // one centre only: 6121
+    EXPECT_FALSE(registered("ZmianaKontekstuOperatora"));
+    EXPECT_FALSE(registered("API_ZmianaKontekstuOperatora"));
+    EXPECT_EQ(shown_numbers(), std::vector<std::string>{"6121"});
+}
+
+TEST_P(OperatorChange, RetailWindowKeepsItsThreadEntry) {
+    Group::update([](Group& g) { g.RodzajAplikacji = 0x40000000; });
+    rt::OGLOBALTHREADS().CHANGEGTRECORD("Nic", "API_ZmianaOperatora");
+    auto hl = headless("type ?sOpeIdent JAN\ntype ?sHaslo " + std::string(kPassword) + "\npress ?AcceptButton");
+    CString id, pw;
+    EXPECT_EQ(L::API_ZmianaOperatora(id, pw, 1), 0);
+    EXPECT_EQ(ident(), "JAN");
+    const auto snap = hl->snapshot("Rejestracja operatora");
+    EXPECT_EQ(snap["?AcceptButton"].text, "ZATWIERDŹ\r\nctrl+enter");
+    EXPECT_EQ(snap["?AcceptButton"].colours.background, 0x6CAC86);
+    EXPECT_EQ(snap["?Cancel"].colours.background, 0x3248C9);
+    EXPECT_TRUE(rt::OGLOBALTHREADS().GETRECORD("API_ZmianaOperatora"));
+    rt::OGLOBALTHREADS().DELETERECORD("API_ZmianaOperatora", 0);
+}
+
 TEST_P(OperatorChange, OtherWindowsRefuseTheChange) {
     // The desktop and the change's own entry do not count; one more window is allowed.
     rt::GlobalThreadRecord desk;
