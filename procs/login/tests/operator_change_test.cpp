@@ -572,9 +572,12 @@ protected:
         ui::set_backend(hl_);
         msg::set_presenter(presenter_);
         rt::QZAPIACTIVE = 0;
+        // The pause after a refused batch login is counted, not waited.
+        L::neighbours().pause = [this](int ms) { pauses_.push_back(ms); };
     }
     void TearDown() override {
         ui::set_backend(nullptr);
+        L::reset_neighbours();
         rt::QZAPIACTIVE = 0;
         rt::reset_runtime_texts();
         MainRoad::TearDown();
@@ -603,6 +606,7 @@ protected:
         return r;
     }
     std::shared_ptr<ui::HeadlessBackend> hl_;
+    std::vector<int> pauses_;
 };
 
 TEST_P(SilentLogin, LogsInOutAndAgainWithoutAWindow) {
@@ -625,6 +629,7 @@ TEST_P(SilentLogin, LogsInOutAndAgainWithoutAWindow) {
     // A second log-in without a log-out is no pass by ident: the password is checked.
     LONG s2 = -1;
     EXPECT_EQ(mes(1, "ADMIN", "zle", s2), static_cast<LONG>(L::LoginResult::WrongPassword));
+    EXPECT_EQ(pauses_, std::vector<int>{5000});  // a refused batch login slows the next try
     EXPECT_EQ(s2, -1);  // not written: no session was tried
     EXPECT_EQ(ident(), "");
     EXPECT_EQ(outside_value("SELECT SES_Aktywna FROM YEB.Sesje WHERE SES_SesjaID = " + std::to_string(s)), 1);
