@@ -17,10 +17,10 @@
 #include "platform/rt/threads_table.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/time/time.hpp"
-#include "procs/login/cloud_session.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
 #include "procs/login/operators.hpp"
+#include "procs/login/sso_client.hpp"
 #include "procs/startup/disconnect.hpp"
 #include "procs/startup/fiscal_handoff.hpp"
 #include "procs/startup/session_row.hpp"
@@ -158,7 +158,7 @@ LONG ZakonczSesje() {
     const LONG id = Group::read([](const Group& g) { return g.SesjaId; });
     // A session row that cannot be reached is not ended: its id stays for another try.
     if (db::open_table<dict::SesjeRec>() == nullptr) return id == 0 ? kZakonczOk : kZakonczBrakTabeli;
-    if (Group::read([](const Group& g) { return !g.SSOParametrySesji.empty(); })) end_cloud_session();
+    if (Group::read([](const Group& g) { return !g.SSOParametrySesji.empty(); })) close_cloud_session();
     if (id == 0) return 0;
 
     auto& tm = db::transactions();

@@ -32,6 +32,7 @@
 #include "platform/ui/backend.hpp"
 #include "platform/ui/headless.hpp"
 #include "procs/login/login_window.hpp"
+#include "procs/login/operators.hpp"
 #include "procs/login/sso_client.hpp"
 #include "procs/startup/session_row.hpp"
 #include "procs/startup/stored_logins.hpp"
@@ -519,6 +520,26 @@ TEST_P(SsoWindow, SystemCloseEndsTheCloudSession) {
     EXPECT_EQ(params_of_group(), "");
     EXPECT_FALSE(fs::exists(login::row_cloud_session_file(row)));
     EXPECT_EQ(outside_value("SELECT SES_Aktywna FROM YEB.Sesje WHERE SES_SesjaID = " + std::to_string(row)), 1);
+}
+
+// An operator's log-out ends the cloud session too, also when no database session is open.
+TEST_P(SsoWindow, LogOutEndsTheCloudSession) {
+    for (bool with_row : {true, false}) {
+        SCOPED_TRACE(with_row);
+        if (with_row) {
+            ASSERT_EQ(startup::INICJUJSESJE(5), 0);
+        }
+        keep_on_card("", "");
+        auto hl = headless(std::string("type ?sLogin ") + kLogin + "\ntype ?sPassword " + kCloudPassword +
+                           "\npress ?Zatwierdz");
+        const std::string opened = open();
+        ASSERT_EQ(opened, redirected());
+        EXPECT_FALSE(cloud_.state().sessions.back().killed);
+        if (!with_row) Group::update([](Group& g) { g.SesjaId = 0; });
+        EXPECT_EQ(login::ZakonczSesje(), 0);
+        EXPECT_TRUE(cloud_.state().sessions.back().killed);
+        EXPECT_EQ(params_of_group(), "");
+    }
 }
 
 // A host that dies leaves its row and its cloud session open; the next start on this
