@@ -20,7 +20,8 @@ YEB_TABLE(MagazynyRec) {
     using R = MagazynyRec;
     static const TableDef d("Magazyny", "MAG",
                             {C(R, MAG_GIDTyp), C(R, MAG_GIDFirma), C(R, MAG_GIDNumer), C(R, MAG_GIDLp),
-                             C(R, MAG_Wewnetrzny), C(R, MAG_Offline)},
+                             C(R, MAG_Wewnetrzny), C(R, MAG_Offline), C(R, MAG_Kod, 10), C(R, MAG_Nazwa, 30),
+                             C(R, MAG_Zablokowany)},
                             {Key{"Primary", {"MAG_GIDTyp", "MAG_GIDFirma", "MAG_GIDNumer", "MAG_GIDLp"}, true}});
     return d;
 }

@@ -23,6 +23,9 @@ struct MagazynyRec {
     std::int16_t MAG_GIDLp = 0;
     std::uint8_t MAG_Wewnetrzny = 0;
     std::uint8_t MAG_Offline = 0;
+    std::string MAG_Kod;    // 10
+    std::string MAG_Nazwa;  // 30
+    std::uint8_t MAG_Zablokowany = 0;
     static const db::TableDef& def();
 };
 

@@ -24,7 +24,8 @@ YEB_TABLE(WolneRec) {
 
 YEB_TABLE(SerieRec) {
     using R = SerieRec;
-    static const TableDef d("Serie", "Ser", {C(R, Ser_GIDNumer), C(R, Ser_Nazwa, 10), C(R, Ser_Offline)},
+    static const TableDef d("Serie", "Ser", {C(R, Ser_GIDNumer), C(R, Ser_Nazwa, 10), C(R, Ser_Offline), C(R, Ser_Zwrot, 5),
+                             C(R, Ser_RejestrZakupu, 5), C(R, Ser_RejestrSprzedazy, 5), C(R, Ser_Korekta)},
                             {Key{"Primary", {"Ser_GIDNumer"}, true}, Key{"Nazwa", {"Ser_Nazwa"}, true}},
                             "Ser_GIDNumer");
     return d;

@@ -29,6 +29,10 @@ struct SerieRec {
     std::int32_t Ser_GIDNumer = 0;
     std::string Ser_Nazwa;
     std::uint8_t Ser_Offline = 0;  // a series of branch (offline) work
+    std::string Ser_Zwrot;             // 5, the series used for returns
+    std::string Ser_RejestrZakupu;     // 5
+    std::string Ser_RejestrSprzedazy;  // 5
+    std::uint8_t Ser_Korekta = 0;      // 0 any document, 1 ordinary documents only, 2 corrections only
     static const db::TableDef& def();
 };
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "platform/exports/types.hpp"
 
@@ -52,9 +53,19 @@ constexpr void add_base_code(Codes& c) {
     else static_assert(sizeof(U) == 0, "type cannot cross an export");
 }
 
+template <class T>
+struct is_may_be_absent : std::false_type {};
+template <class T>
+struct is_may_be_absent<MayBeAbsent<T>> : std::true_type {};
+
 template <class P>
 constexpr void add_param_code(Codes& c) {
-    if constexpr (std::is_lvalue_reference_v<P>) {
+    if constexpr (is_may_be_absent<std::remove_cv_t<P>>::value) {
+        using U = decltype(*std::declval<P>().p);
+        using N = std::remove_cvref_t<U>;
+        c.add_number(std::string_view(N::yeb_export_name).size());
+        c.add(N::yeb_export_name);
+    } else if constexpr (std::is_lvalue_reference_v<P>) {
         using U = std::remove_cvref_t<P>;
         if constexpr (NamedExportType<U>) {
             c.add_number(std::string_view(U::yeb_export_name).size());

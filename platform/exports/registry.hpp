@@ -154,6 +154,19 @@ template <class T>
 struct Slot<const T&> : Slot<T> {};
 
 template <class T>
+struct Slot<MayBeAbsent<T>> {
+    MayBeAbsent<T> value;
+    bool load(yeb_arg& a) {
+        if (a.kind == YEB_ARG_OMITTED || (a.kind == YEB_ARG_OBJECT && a.p == nullptr)) return true;
+        if (a.kind != YEB_ARG_OBJECT) return false;
+        value.p = static_cast<T*>(a.p);
+        return true;
+    }
+    MayBeAbsent<T> get() { return value; }
+    void store(yeb_arg&) {}
+};
+
+template <class T>
 struct Slot<T*> {
     T* target = nullptr;
     T local{};

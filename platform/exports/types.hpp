@@ -41,4 +41,14 @@ concept NamedExportType = requires {
     { T::yeb_export_name } -> std::convertible_to<std::string_view>;
 };
 
+// A group or queue that the caller may leave out although its decorated name carries no
+// omission mark: it crosses as a reference that may be null.
+template <NamedExportType T>
+struct MayBeAbsent {
+    T* p = nullptr;
+    explicit operator bool() const { return p != nullptr; }
+    T& operator*() const { return *p; }
+    T* operator->() const { return p; }
+};
+
 }  // namespace yeb

@@ -24,12 +24,22 @@ void GlobalQueue::ZALADUJZBAZY() {
     ++loads_;
 }
 
-void GlobalQueue::free() {
+void GlobalQueue::set_on_free(std::function<void()> f) {
     std::lock_guard lock(mu_);
-    rows_.clear();
-    rows_.shrink_to_fit();
-    loaded_ = false;
-    ++frees_;
+    on_free_ = std::move(f);
+}
+
+void GlobalQueue::free() {
+    std::function<void()> f;
+    {
+        std::lock_guard lock(mu_);
+        rows_.clear();
+        rows_.shrink_to_fit();
+        loaded_ = false;
+        ++frees_;
+        f = on_free_;
+    }
+    if (f) f();
 }
 
 std::size_t GlobalQueue::size() const {

@@ -29,6 +29,8 @@ public:
 
     const std::string& name() const { return name_; }
     void set_loader(Loader l);
+    // Run by free(), after the rows are gone: the owner drops what it keeps beside them.
+    void set_on_free(std::function<void()> f);
     void ZALADUJZBAZY();
     void free();  // FREE, FREEKOLORY, ZWOLNIJ, CZYSC and the first virtual operation
     std::size_t size() const;
@@ -43,6 +45,7 @@ private:
     std::string name_;
     mutable std::mutex mu_;
     Loader loader_;
+    std::function<void()> on_free_;
     std::vector<std::string> rows_;
     bool loaded_ = false;
     std::atomic<int> loads_{0}, frees_{0};

@@ -23,5 +23,6 @@ LONG DokMapTypDokumentuZmienne(LONG kind);
 
 // g_adm_qDokumentyDefiniowane: the kinds that have a document definition.
 void set_defined_kinds(std::set<LONG> kinds);
+bool kind_is_defined(LONG kind);
 
 }  // namespace yeb::docdefs
