@@ -1,6 +1,6 @@
 // A company with document definitions on both engines: the root (1) with two centres (2 and
 // 3), a branch centre (4) below 2 and a node (5) below 3 whose definitions inherit; the
-// definitions of kinds 2033 (trade) and 960 (order), the base definitions of kind 0,
+// definitions of kinds 2033 (trade) and 9472 (orders), the base definitions of kind 0,
 // three warehouses and four series assigned to them. The caches are loaded from the
 // tables, as after a log-in.
 #pragma once
@@ -49,7 +49,7 @@ protected:
     void definitions() {
         sql("INSERT INTO YEB.DokDefinicje (Dok_Id, Dok_GIDTyp, Dok_FrsId, Dok_Dziedziczy, Dok_PrawoEdycji) VALUES "
             "(1, 2033, 1, 0, 1), (2, 2033, 2, 0, 0), (3, 2033, 3, 1, 1), (4, 2033, 5, 1, 1), "
-            "(5, 2033, 4, 0, 1), (6, 0, 0, 0, 1), (7, 0, 2, 0, 1), (8, 960, 2, 0, 1), (9, 960, 3, 0, 1);"
+            "(5, 2033, 4, 0, 1), (6, 0, 0, 0, 1), (7, 0, 2, 0, 1), (8, 9472, 2, 0, 1), (9, 9472, 3, 0, 1);"
             "INSERT INTO YEB.DokUstawienia (DoU_DokId, DoU_Nazwa, DoU_Wartosc) VALUES "
             "(1, 'SERIADOMYSLNA', 'A'), (1, 'MAGZGID', '208:1:1:0'), (1, 'PROWIZJATAXFREE', '12.34'), "
             "(1, 'KURSLP', '-2'), (1, 'SPINIEKSIEGUJSPIETE', '1'), (2, 'SERIADOMYSLNA', 'B'), "
@@ -59,7 +59,7 @@ protected:
             "MAG_Nazwa, MAG_Offline, MAG_Zablokowany) VALUES (208, 1, 1, 0, 'MAG1', 'Główny', 0, 0), "
             "(208, 1, 2, 0, 'MAG2', 'Drugi', 0, 1), (208, 1, 3, 0, 'MAG3', 'Oddział', 1, 0);"
             "INSERT INTO YEB.DokMagazyny (DoM_MagNumer, DoM_FrsId, DoM_GIDTyp) VALUES "
-            "(1, 2, 2033), (1, 1, 2033), (2, 2, 2033), (2, 4, 2033), (3, 3, 960), (1, 2, 960), (9, 2, 2033);"
+            "(1, 2, 2033), (1, 1, 2033), (2, 2, 2033), (2, 4, 2033), (3, 3, 9472), (1, 2, 9472), (9, 2, 2033);"
             "INSERT INTO YEB.Serie (Ser_GIDNumer, Ser_Nazwa, Ser_Zwrot, Ser_Offline, Ser_Korekta) VALUES "
             "(1, 'A', 'AZ', 0, 0), (2, 'B', '', 0, 1), (3, 'KOR', '', 0, 2), (4, 'ODD', '', 1, 0);"
             "INSERT INTO YEB.DokSerie (DoS_SerNumer, DoS_FrsId, DoS_GIDTyp) VALUES "

@@ -66,9 +66,9 @@ TEST_P(Definitions, RealNodeOfADefinition) {
         {3, 2033, 1},
         {4, 2033, 4},
         {1, 2033, 1},
-        {5, 960, 3},     // no entry at the node: the walk goes up
+        {5, 9472, 3},     // no entry at the node: the walk goes up
         {99, 2033, 99},  // not a centre
-        {4, 960, 2},     // the branch centre takes its parent's
+        {4, 9472, 2},     // the branch centre takes its parent's
     };
     for (const auto& c : cases) EXPECT_EQ(DokWezelRzeczywistyDok(c.node, c.kind), c.expected) << c.node;
 
