@@ -25,6 +25,12 @@ struct ServerFunction {
     // CREATE OR REPLACE FUNCTION yeb.<name>(...) ... (the whole statement)
     std::string plpgsql;
     std::function<Value(std::span<const Value> args)> sqlite;
+    // A table function (called in FROM: YEB.<name>(...)) names the columns it returns and,
+    // for SQLite, gives the SELECT that computes its rows over the company's tables, with
+    // ?1 .. ?<arity> standing for its arguments. On PostgreSQL `plpgsql` defines it
+    // RETURNS TABLE.
+    std::vector<std::string> columns;
+    std::string sqlite_query;
 };
 
 // Adds (or replaces) a function; connections opened afterwards have it.

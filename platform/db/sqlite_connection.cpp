@@ -10,6 +10,7 @@
 
 #include "platform/db/connection.hpp"
 #include "platform/db/server_functions.hpp"
+#include "platform/db/sqlite_table_functions.hpp"
 #include "platform/text/polish.hpp"
 
 namespace yeb::db {
@@ -381,6 +382,10 @@ std::unique_ptr<Connection> open_sqlite(const Source& src, const OpenOptions& op
     sqlite3_create_function(db, "yeb_connection_id", 0, SQLITE_UTF8, c.get(), fn_connection_id,
                             nullptr, nullptr);
     for (auto& f : server_functions()) {
+        if (!f.columns.empty()) {
+            if (register_table_function(db, f)) c->fn_names_.push_back(f.name);
+            continue;
+        }
         if (!f.sqlite) continue;
         auto d = std::make_unique<FnData>(FnData{c.get(), f.sqlite});
         sqlite3_create_function(db, f.name.c_str(), f.arity, SQLITE_UTF8, d.get(), fn_server,

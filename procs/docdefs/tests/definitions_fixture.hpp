@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/db/server_functions.hpp"
 #include "platform/ext/init_loaders.hpp"
 #include "procs/docdefs/definition_caches.hpp"
 #include "procs/docdefs/tests/docdefs_fixture.hpp"
@@ -18,6 +19,9 @@ protected:
     void SetUp() override {
         CompanyDb::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        if (pg()) {
+            ASSERT_TRUE(db::install_server_functions(*db::thread_connection()));
+        }
         structure();
         definitions();
         ASSERT_EQ(ext::WCZYTAJCENTRA(), 1);
