@@ -25,6 +25,8 @@ struct ServerFunction {
     // CREATE OR REPLACE FUNCTION yeb.<name>(...) ... (the whole statement)
     std::string plpgsql;
     std::function<Value(std::span<const Value> args)> sqlite;
+    // Without a C++ function, SQLite runs `sqlite_query` (?1 .. ?<arity> the arguments):
+    // a scalar function answers its first column of its first row (none: NULL).
     // A table function (called in FROM: YEB.<name>(...)) names the columns it returns and,
     // for SQLite, gives the SELECT that computes its rows over the company's tables, with
     // ?1 .. ?<arity> standing for its arguments. On PostgreSQL `plpgsql` defines it

@@ -386,7 +386,10 @@ std::unique_ptr<Connection> open_sqlite(const Source& src, const OpenOptions& op
             if (register_table_function(db, f)) c->fn_names_.push_back(f.name);
             continue;
         }
-        if (!f.sqlite) continue;
+        if (!f.sqlite) {
+            if (!f.sqlite_query.empty() && register_query_function(db, f)) c->fn_names_.push_back(f.name);
+            continue;
+        }
         auto d = std::make_unique<FnData>(FnData{c.get(), f.sqlite});
         sqlite3_create_function(db, f.name.c_str(), f.arity, SQLITE_UTF8, d.get(), fn_server,
                                 nullptr, nullptr);

@@ -35,6 +35,27 @@ struct Cursor {
     ~Cursor() { clear(); }
 };
 
+// Runs the definition's query for the call's arguments; SQLITE_ROW with the first row
+// stepped to, SQLITE_DONE without rows, else the error.
+int run_query(sqlite3* db, const std::string& query, int argc, sqlite3_value** argv, sqlite3_stmt** st) {
+    int rc = sqlite3_prepare_v2(db, query.c_str(), -1, st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    const int params = sqlite3_bind_parameter_count(*st);
+    for (int i = 0; i < argc && i < params && rc == SQLITE_OK; ++i) rc = sqlite3_bind_value(*st, i + 1, argv[i]);
+    return rc == SQLITE_OK ? sqlite3_step(*st) : rc;
+}
+
+void query_scalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* def = static_cast<const Definition*>(sqlite3_user_data(ctx));
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    const int rc = run_query(db, def->query, argc, argv, &st);
+    if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+    else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
+    else sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    sqlite3_finalize(st);
+}
+
 int x_connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
     auto* def = static_cast<const Definition*>(aux);
     int rc = sqlite3_declare_vtab(db, def->schema.c_str());
@@ -84,14 +105,8 @@ int x_filter(sqlite3_vtab_cursor* vc, int, const char*, int argc, sqlite3_value*
     auto* t = reinterpret_cast<Table*>(vc->pVtab);
     cur->clear();
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(t->db, t->def->query.c_str(), -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        const int params = sqlite3_bind_parameter_count(st);
-        for (int i = 0; i < argc && i < params && rc == SQLITE_OK; ++i) rc = sqlite3_bind_value(st, i + 1, argv[i]);
-    }
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW) break;
+    int rc = run_query(t->db, t->def->query, argc, argv, &st);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         std::vector<sqlite3_value*> row;
         for (int c = 0; c < t->def->columns; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(st, c)));
         cur->rows.push_back(std::move(row));
@@ -136,6 +151,12 @@ const sqlite3_module kModule = {
     nullptr, nullptr, nullptr};
 
 }  // namespace
+
+bool register_query_function(sqlite3* db, const ServerFunction& f) {
+    auto* def = new Definition{f.sqlite_query, 0, f.arity, {}};
+    return sqlite3_create_function_v2(db, f.name.c_str(), f.arity, SQLITE_UTF8, def, query_scalar, nullptr,
+                                      nullptr, [](void* p) { delete static_cast<Definition*>(p); }) == SQLITE_OK;
+}
 
 bool register_table_function(sqlite3* db, const ServerFunction& f) {
     if (f.columns.empty() || f.arity > 30) return false;
