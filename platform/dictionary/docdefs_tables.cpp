@@ -81,6 +81,13 @@ YEB_TABLE(BstSkladnikiRec) {
     return d;
 }
 
+YEB_TABLE(BstMagazynyRec) {
+    using R = BstMagazynyRec;
+    static const TableDef d("BstMagazyny", "BsM", {C(R, BsM_BsNID), C(R, BsM_MagTyp), C(R, BsM_MagNumer)},
+                            {Key{"Primary", {"BsM_BsNID", "BsM_MagTyp", "BsM_MagNumer"}, true}});
+    return d;
+}
+
 YEB_TABLE(CRMWzorceRodzajeKntRec) {
     using R = CRMWzorceRodzajeKntRec;
     static const TableDef d("CRMWzorceRodzajeKnt", "CWR", {C(R, CWR_CWWId), C(R, CWR_RodzajId)},

@@ -91,6 +91,14 @@ struct BstSkladnikiRec {
     static const db::TableDef& def();
 };
 
+// BstMagazyny: the warehouses of a technical-condition (BST) document.
+struct BstMagazynyRec {
+    std::int32_t BsM_BsNID = 0;
+    std::int16_t BsM_MagTyp = 0;
+    std::int32_t BsM_MagNumer = 0;
+    static const db::TableDef& def();
+};
+
 // CRMWzorceRodzajeKnt: the contractor kinds of a contact-management template.
 struct CRMWzorceRodzajeKntRec {
     std::int32_t CWR_CWWId = 0;

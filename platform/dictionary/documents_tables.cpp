@@ -224,7 +224,8 @@ YEB_TABLE(ZamElemRec) {
     using R = ZamElemRec;
     static const TableDef d("ZamElem", "ZaE",
                             {C(R, ZaE_GIDNumer), C(R, ZaE_GIDLp), C(R, ZaE_Waluta, 3), C(R, ZaE_StawkaPod),
-                             C(R, ZaE_FlagaVat)},
+                             C(R, ZaE_FlagaVat), C(R, ZaE_GIDTyp), C(R, ZaE_GIDFirma), C(R, ZaE_TwrNumer),
+                             C(R, ZaE_MagTyp), C(R, ZaE_MagFirma), C(R, ZaE_MagNumer), C(R, ZaE_MAGLp)},
                             {Key{"Primary", {"ZaE_GIDNumer", "ZaE_GIDLp"}, true}});
     return d;
 }

@@ -294,6 +294,13 @@ struct ZamElemRec {
     std::string ZaE_Waluta;
     double ZaE_StawkaPod = 0;
     std::uint8_t ZaE_FlagaVat = 0;
+    std::int16_t ZaE_GIDTyp = 0;
+    std::int32_t ZaE_GIDFirma = 0;
+    std::int32_t ZaE_TwrNumer = 0;  // the item's goods card
+    std::int16_t ZaE_MagTyp = 0;    // the line's warehouse
+    std::int32_t ZaE_MagFirma = 0;
+    std::int32_t ZaE_MagNumer = 0;
+    std::int16_t ZaE_MAGLp = 0;
     static const db::TableDef& def();
 };
 

@@ -11,7 +11,7 @@ using db::TableDef;
 
 YEB_TABLE(TwrKartyRec) {
     using R = TwrKartyRec;
-    static const TableDef d("TwrKarty", "Twr", {C(R, Twr_GIDNumer), C(R, Twr_Oddzialowy)},
+    static const TableDef d("TwrKarty", "Twr", {C(R, Twr_GIDNumer), C(R, Twr_Oddzialowy), C(R, Twr_Typ)},
                             {Key{"Primary", {"Twr_GIDNumer"}, true}});
     return d;
 }

@@ -12,6 +12,7 @@ namespace yeb::dict {
 struct TwrKartyRec {
     std::int32_t Twr_GIDNumer = 0;
     std::int32_t Twr_Oddzialowy = 0;
+    std::int16_t Twr_Typ = 0;  // the goods type (4: a kind of service)
     static const db::TableDef& def();
 };
 

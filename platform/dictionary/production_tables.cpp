@@ -34,6 +34,15 @@ YEB_TABLE(ZlcRemNagRec) {
     return d;
 }
 
+YEB_TABLE(ZlcElemRec) {
+    using R = ZlcElemRec;
+    static const TableDef d("ZlcElem", "ZcE",
+                            {C(R, ZcE_GIDTyp), C(R, ZcE_GIDFirma), C(R, ZcE_GIDNumer), C(R, ZcE_GIDLp),
+                             C(R, ZcE_MagTyp), C(R, ZcE_MagFirma), C(R, ZcE_MagNumer), C(R, ZcE_MAGLp)},
+                            {Key{"Primary", {"ZcE_GIDTyp", "ZcE_GIDFirma", "ZcE_GIDNumer", "ZcE_GIDLp"}, true}});
+    return d;
+}
+
 YEB_TABLE(ZrnMaterialyRec) {
     using R = ZrnMaterialyRec;
     static const TableDef d(

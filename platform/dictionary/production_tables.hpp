@@ -56,6 +56,19 @@ struct ZlcRemNagRec {
     static const db::TableDef& def();
 };
 
+// ZlcElem: items of production orders with their warehouse. Key 0 primary (the TGID).
+struct ZlcElemRec {
+    std::int16_t ZcE_GIDTyp = 0;
+    std::int32_t ZcE_GIDFirma = 0;
+    std::int32_t ZcE_GIDNumer = 0;
+    std::int16_t ZcE_GIDLp = 0;
+    std::int16_t ZcE_MagTyp = 0;
+    std::int32_t ZcE_MagFirma = 0;
+    std::int32_t ZcE_MagNumer = 0;
+    std::int16_t ZcE_MAGLp = 0;
+    static const db::TableDef& def();
+};
+
 // ZrnMaterialy: materials of repair orders (kind 4350) with their header (ZRM_ZrN*). Key 0
 // primary (the TGID).
 struct ZrnMaterialyRec {

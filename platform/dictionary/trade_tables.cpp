@@ -139,6 +139,17 @@ YEB_TABLE(ImtNagRec) {
     return d;
 }
 
+YEB_TABLE(TrasElemRec) {
+    using R = TrasElemRec;
+    static const TableDef d("TrasElem", "Trs",
+                            {C(R, Trs_GIDTyp), C(R, Trs_GIDFirma), C(R, Trs_GIDNumer), C(R, Trs_GIDLp),
+                             C(R, Trs_SubGIDLp), C(R, Trs_MagTyp), C(R, Trs_MagFirma), C(R, Trs_MagNumer),
+                             C(R, Trs_MAGLp)},
+                            {Key{"Primary", {"Trs_GIDTyp", "Trs_GIDFirma", "Trs_GIDNumer", "Trs_GIDLp", "Trs_SubGIDLp"},
+                                 true}});
+    return d;
+}
+
 YEB_TABLE(RezerwacjeRec) {
     using R = RezerwacjeRec;
     static const TableDef d("Rezerwacje", "Rez",

@@ -194,6 +194,21 @@ struct ImtNagRec {
     static const db::TableDef& def();
 };
 
+// TrasElem: the warehouse lines of trade documents' items (Trs_SubGIDLp above 0 for a line
+// of an item). Key 0 primary (the item's TGID, then Trs_SubGIDLp).
+struct TrasElemRec {
+    std::int16_t Trs_GIDTyp = 0;
+    std::int32_t Trs_GIDFirma = 0;
+    std::int32_t Trs_GIDNumer = 0;
+    std::int16_t Trs_GIDLp = 0;
+    std::int16_t Trs_SubGIDLp = 0;
+    std::int16_t Trs_MagTyp = 0;
+    std::int32_t Trs_MagFirma = 0;
+    std::int32_t Trs_MagNumer = 0;
+    std::int16_t Trs_MAGLp = 0;
+    static const db::TableDef& def();
+};
+
 // Rezerwacje: reservations: the source kind, the sub-kind and the centre. Key 0 primary
 // (Rez_GIDNumer).
 struct RezerwacjeRec {

@@ -15,6 +15,8 @@ namespace yeb::docdefs {
 void append_node_warehouses(LONG typDokumentu, LONG frsId, MozliweMagazynyQueue& wynik, BYTE wlasny);
 LONG compare_warehouse_lists(const MozliweMagazynyQueue& lista, const MozliweMagazynyQueue& dozwolone,
                              MozliweMagazynyQueue* wspolne);
+void document_warehouses(const std::string& gid, LONG typDokumentu, LONG frsId, MozliweMagazynyQueue& wynik,
+                         BYTE filtrTypuTowaru);
 
 // Appends the definition's warehouses (node 0: every warehouse of the company).
 LONG DokMagazynyWezla(LONG typDokumentu, LONG frsId, MozliweMagazynyQueue& wynik,
@@ -26,6 +28,16 @@ BYTE DokSprawdzMagazyn(MozliweMagazynyQueue& lista, std::optional<std::string> g
 // `dozwolone`, 0 when none; `wspolne` receives the common entries in `lista` order.
 LONG DokPorownajDostepneMagazyny(MozliweMagazynyQueue& lista, MozliweMagazynyQueue& dozwolone,
                                  MayBeAbsent<MozliweMagazynyQueue> wspolne);
+// Replaces `wynik` with the warehouses the document `gid` uses (by its items and header);
+// a document of an order or reservation kind with an item without a warehouse takes the
+// definition's warehouses at `frsId` too.
+LONG DokMagazynyDokumentu(std::string gid, std::optional<LONG> typDokumentu, LONG frsId,
+                          MozliweMagazynyQueue& wynik, std::optional<BYTE> filtrTypuTowaru);
+// The definition's warehouses, narrowed by the document's node, a second definition and
+// the document's own warehouses.
+LONG DokWczytajMagazyny(LONG typDokumentu, LONG frsId, LONG frsIdW, MozliweMagazynyQueue& wynik,
+                        std::optional<std::string> gid, std::optional<LONG> typDrugi,
+                        std::optional<LONG> frsIdDrugi, std::optional<BYTE> wlasnyWezel);
 LONG DokPrawoDoKonwersjiPozycji(LONG frsIdZrodla, LONG typZrodla, LONG frsIdCelu, LONG typCelu,
                                 std::string& magazyn, MayBeAbsent<MozliweMagazynyQueue> wynik,
                                 std::optional<LONG> unused);
