@@ -151,6 +151,7 @@ shared::TGID gid_at(const SettingsBlock& b, unsigned at) {
 
 std::mutex g_mu;
 struct Caches {
+    bool definitions_read = false, series_read = false, warehouses_read = false;
     std::vector<DefinitionEntry> definitions;
     std::vector<AssignedObject> warehouses_of_definitions, series_of_definitions;
     std::vector<SeriesEntry> series;
@@ -407,9 +408,34 @@ bool warehouse_assigned(LONG warehouse, LONG node, LONG kind) {
     return false;
 }
 
+bool definitions_readable() {
+    std::lock_guard l(g_mu);
+    return caches().definitions_read;
+}
+
+bool definition_series_readable() {
+    std::lock_guard l(g_mu);
+    return caches().series_read;
+}
+
+bool definition_warehouses_readable() {
+    std::lock_guard l(g_mu);
+    return caches().warehouses_read;
+}
+
+namespace {
+void mark(bool Caches::*flag, bool read) {
+    std::lock_guard l(g_mu);
+    caches().*flag = read;
+}
+}  // namespace
+
 bool load_definitions() {
     db::Lease l;
-    if (!l) return false;
+    if (!l) {
+        mark(&Caches::definitions_read, false);
+        return false;
+    }
     std::vector<DefinitionEntry> defs;
     std::map<LONG, std::size_t> by_id;
     std::set<LONG> kinds;
@@ -468,9 +494,13 @@ bool load_definitions() {
                             e.Zablokowany = static_cast<BYTE>(st.get_int(8));
                             warehouses.push_back(std::move(e));
                         });
-    if (!ok) return false;
+    if (!ok) {
+        mark(&Caches::definitions_read, false);
+        return false;
+    }
     {
         std::lock_guard g(g_mu);
+        caches().definitions_read = true;
         caches().definitions = std::move(defs);
         caches().series = std::move(series);
         caches().warehouses = std::move(warehouses);
@@ -483,9 +513,12 @@ bool load_definition_warehouses() {
     std::vector<AssignedObject> rows;
     if (!load_assignments("SELECT DoM_MagNumer, DoM_FrsId, DoM_GIDTyp FROM YEB.DokMagazyny "
                           "ORDER BY DoM_MagNumer, DoM_FrsId, DoM_GIDTyp",
-                          rows))
+                          rows)) {
+        mark(&Caches::warehouses_read, false);
         return false;
+    }
     std::lock_guard l(g_mu);
+    caches().warehouses_read = true;
     caches().warehouses_of_definitions = std::move(rows);
     return true;
 }
@@ -494,9 +527,12 @@ bool load_definition_series() {
     std::vector<AssignedObject> rows;
     if (!load_assignments("SELECT DoS_SerNumer, DoS_FrsId, DoS_GIDTyp FROM YEB.DokSerie "
                           "ORDER BY DoS_SerNumer, DoS_FrsId, DoS_GIDTyp",
-                          rows))
+                          rows)) {
+        mark(&Caches::series_read, false);
         return false;
+    }
     std::lock_guard l(g_mu);
+    caches().series_read = true;
     caches().series_of_definitions = std::move(rows);
     return true;
 }
@@ -562,17 +598,20 @@ void release_sad_amounts() {
 void release_definition_series() {
     std::lock_guard l(g_mu);
     caches().series_of_definitions.clear();
+    caches().series_read = false;
 }
 
 void release_definition_warehouses() {
     std::lock_guard l(g_mu);
     caches().warehouses_of_definitions.clear();
+    caches().warehouses_read = false;
 }
 
 void release_definitions() {
     {
         std::lock_guard l(g_mu);
         caches().definitions.clear();
+        caches().definitions_read = false;
         caches().series.clear();
         caches().warehouses.clear();
     }
@@ -585,6 +624,7 @@ void set_definitions(std::vector<DefinitionEntry> entries) {
     {
         std::lock_guard l(g_mu);
         caches().definitions = std::move(entries);
+        caches().definitions_read = true;
     }
     set_defined_kinds(std::move(kinds));
 }
@@ -602,11 +642,13 @@ void set_warehouses(std::vector<WarehouseEntry> entries) {
 void set_definition_warehouses(std::vector<AssignedObject> entries) {
     std::lock_guard l(g_mu);
     caches().warehouses_of_definitions = std::move(entries);
+    caches().warehouses_read = true;
 }
 
 void set_definition_series(std::vector<AssignedObject> entries) {
     std::lock_guard l(g_mu);
     caches().series_of_definitions = std::move(entries);
+    caches().series_read = true;
 }
 
 }  // namespace yeb::docdefs

@@ -118,6 +118,12 @@ std::vector<ContractorKind> copy_contractor_kinds();
 std::vector<SadAmountAssignment> copy_sad_assignments();
 std::optional<SadAmountDefinition> find_sad_amount(LONG id);
 
+// Whether the group was read whole by its last load (or set): a group that could not be
+// read, or was released, answers false, and a check over it must refuse.
+bool definitions_readable();
+bool definition_series_readable();
+bool definition_warehouses_readable();
+
 // The warehouse (its GIDNumer) is assigned to the definitions of `kind` at `node`.
 bool warehouse_assigned(LONG warehouse, LONG node, LONG kind);
 

@@ -60,10 +60,14 @@ std::vector<TGID> run(const std::string& sql, std::span<const db::Param> p, bool
 const char* const kNotServices = " AND Twr_Typ NOT IN (4, 4, 4)";
 
 // One source of a document's warehouses: 0 when it added, 1 when it loaded nothing.
-LONG source_warehouses(const std::string& source, const TGID& doc, MozliweMagazynyQueue& wynik, bool filter) {
+// `failed` is set when a table cannot be opened or the statement fails.
+LONG source_warehouses(const std::string& source, const TGID& doc, MozliweMagazynyQueue& wynik, bool filter,
+                       bool& failed) {
     if (!db::open_tables<dict::MagNagRec, dict::RezerwacjeRec, dict::SrwZlcNagRec, dict::TrasElemRec,
-                         dict::TraNagRec, dict::ZamElemRec, dict::ZamNagRec, dict::ZlcElemRec, dict::ZlcNagRec>())
+                         dict::TraNagRec, dict::ZamElemRec, dict::ZamNagRec, dict::ZlcElemRec, dict::ZlcNagRec>()) {
+        failed = true;
         return 1;
+    }
     std::string sql;
     std::function<void(std::vector<TGID>&, bool&)> header_rule;
     auto mag = [](SHORT t, LONG f, LONG n, SHORT l) { return TGID{t, f, n, l}; };
@@ -173,7 +177,10 @@ LONG source_warehouses(const std::string& source, const TGID& doc, MozliweMagazy
         const db::Param by_gid[] = {doc.GIDTyp, doc.GIDFirma, doc.GIDNumer};
         const db::Param by_number[] = {doc.GIDNumer};
         rows = source == "BSM" ? run(sql, by_number, &counts) : run(sql, by_gid, &counts);
-        if (!counts) return 1;  // a statement that fails adds nothing, not even the header's
+        if (!counts) {  // a statement that fails adds nothing, not even the header's
+            failed = true;
+            return 1;
+        }
     }
     if (header_rule) header_rule(rows, counts);
     if (!counts) return 1;
@@ -188,7 +195,7 @@ LONG source_warehouses(const std::string& source, const TGID& doc, MozliweMagazy
 
 }  // namespace
 
-void document_warehouses(const std::string& gid, LONG typDokumentu, LONG frsId, MozliweMagazynyQueue& wynik,
+bool document_warehouses(const std::string& gid, LONG typDokumentu, LONG frsId, MozliweMagazynyQueue& wynik,
                          BYTE filtr) {
     wynik.entries.clear();
     const TGID doc = TGID::from_string(gid);
@@ -215,7 +222,8 @@ void document_warehouses(const std::string& gid, LONG typDokumentu, LONG frsId, 
     else if (k == 2004) sources = {"TRN"};
     else if (k == 14448) sources = {"BSM"};
     else if (k == 4700) sources = {"SZN"};
-    for (const auto& s : sources) source_warehouses(s, doc, wynik, filtr != 0);
+    bool failed = false;
+    for (const auto& s : sources) source_warehouses(s, doc, wynik, filtr != 0, failed);
     auto without_warehouse = [](const MozliweMagazynyQueue::Entry& e) {
         return e.GGID.GIDNumer == 0 && e.GGID.GIDLp == 0;
     };
@@ -224,6 +232,7 @@ void document_warehouses(const std::string& gid, LONG typDokumentu, LONG frsId, 
     std::erase_if(wynik.entries, without_warehouse);
     for (auto& e : wynik.entries)
         if (auto w = find_warehouse(e.GGID)) e.SKOD = w->Kod;
+    return !failed;
 }
 
 LONG DokMagazynyDokumentu(std::string gid, std::optional<LONG> typDokumentu, LONG frsId,

@@ -15,7 +15,8 @@ namespace yeb::docdefs {
 void append_node_warehouses(LONG typDokumentu, LONG frsId, MozliweMagazynyQueue& wynik, BYTE wlasny);
 LONG compare_warehouse_lists(const MozliweMagazynyQueue& lista, const MozliweMagazynyQueue& dozwolone,
                              MozliweMagazynyQueue* wspolne);
-void document_warehouses(const std::string& gid, LONG typDokumentu, LONG frsId, MozliweMagazynyQueue& wynik,
+// False when a source could not be read (its table or statement failed).
+bool document_warehouses(const std::string& gid, LONG typDokumentu, LONG frsId, MozliweMagazynyQueue& wynik,
                          BYTE filtrTypuTowaru);
 
 // Appends the definition's warehouses (node 0: every warehouse of the company).
