@@ -17,5 +17,9 @@ std::string DokCentraWspolne(std::optional<LONG> centre, std::optional<std::stri
 // Steps up from `wezel` to `przodek` (0 when equal); -1 when `wezel` is not cached or
 // `przodek` is not on its way up.
 LONG DokSprawdzDrzewo(std::string przodek, std::string wezel);
+// GrupaFrsDokumentu as its 32 bytes: the operator's centre, the document's centre and the
+// kind its definition is kept under, from the header in the thread's buffer of the kind's
+// table; with a source kind, the reservation's TGID or the source order's centre and kind.
+std::string DOKWYPELNIJGRUPEFRS(SHORT kind, std::optional<SHORT> source);
 
 }  // namespace yeb::docdefs

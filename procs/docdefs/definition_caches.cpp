@@ -227,6 +227,11 @@ const bool g_installed = [] {
 
 }  // namespace
 
+std::string gid_text(const shared::TGID& g) {
+    return std::to_string(g.GIDTyp) + ":" + std::to_string(g.GIDFirma) + ":" + std::to_string(g.GIDNumer) + ":" +
+           std::to_string(g.GIDLp);
+}
+
 bool SettingField::is_gid() const {
     return type == Type::string && size == 12 && name.size() >= 3 &&
            name.substr(name.size() - 3) == "GID";
@@ -258,11 +263,7 @@ std::string setting_text(const SettingsBlock& b, const SettingField& f) {
             return s;
         }
         case F::string: {
-            if (f.is_gid()) {
-                const shared::TGID g = gid_at(b, f.offset);
-                return std::to_string(g.GIDTyp) + ":" + std::to_string(g.GIDFirma) + ":" +
-                       std::to_string(g.GIDNumer) + ":" + std::to_string(g.GIDLp);
-            }
+            if (f.is_gid()) return gid_text(gid_at(b, f.offset));
             std::string s(reinterpret_cast<const char*>(b.data() + f.offset), f.size);
             return std::string(text::clip(s));
         }

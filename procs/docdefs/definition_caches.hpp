@@ -41,6 +41,9 @@ const SettingField* find_setting(std::string_view upper_name);
 // The label a cache entry gives a setting: "G_ADM_QDEFINICJEDOKUMENTOW:" + name.
 std::string setting_label(const SettingField& f);
 
+// A TGID as readable text for messages and settings: "kind:company:number:line".
+std::string gid_text(const shared::TGID& g);
+
 // A setting's value as text: a number in decimal, a DECIMAL(5,2) as "-12.34", a text
 // without its padding, a TGID as "kind:company:number:line". set_setting takes the same
 // form and answers false for a value the field cannot hold.
