@@ -26,6 +26,17 @@ YEB_TABLE(MagazynyRec) {
     return d;
 }
 
+YEB_TABLE(TwrZasobyRec) {
+    using R = TwrZasobyRec;
+    static const TableDef d("TwrZasoby", "TwZ",
+                            {C(R, TwZ_Id), C(R, TwZ_TwrNumer), C(R, TwZ_MagNumer), C(R, TwZ_Data),
+                             db::dec_col<&R::TwZ_Ilosc, 15, 4>("TwZ_Ilosc")},
+                            {Key{"Primary", {"TwZ_Id"}, true},
+                             Key{"KeyTowar", {"TwZ_TwrNumer", "TwZ_MagNumer", "TwZ_Data"}, false}},
+                            "TwZ_Id");
+    return d;
+}
+
 YEB_TABLE(TwrAtrybutyRec) {
     using R = TwrAtrybutyRec;
     static const TableDef d("TwrAtrybuty", "TwX",

@@ -30,6 +30,17 @@ struct MagazynyRec {
     static const db::TableDef& def();
 };
 
+// TwrZasoby: deliveries of an item into a warehouse on a day (the stock is their sum up to
+// a day). Key 0 primary (TwZ_Id).
+struct TwrZasobyRec {
+    std::int32_t TwZ_Id = 0;
+    std::int32_t TwZ_TwrNumer = 0;
+    std::int32_t TwZ_MagNumer = 0;
+    std::int32_t TwZ_Data = 0;
+    num::Decimal TwZ_Ilosc;  // DECIMAL(15,4)
+    static const db::TableDef& def();
+};
+
 // TwrAtrybuty: goods attributes (line 0, TwX_Atrybut 0) and their values (line = the value's
 // number, TwX_Atrybut = the attribute). Keys: 0 primary (the TGID), 1 names (kind, company,
 // name, line, attribute; unique), 2 attribute (kind, company, attribute, name).

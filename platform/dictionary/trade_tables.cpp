@@ -154,7 +154,10 @@ YEB_TABLE(RezerwacjeRec) {
     using R = RezerwacjeRec;
     static const TableDef d("Rezerwacje", "Rez",
                             {C(R, Rez_GIDTyp), C(R, Rez_GIDFirma), C(R, Rez_GIDNumer),
-                             C(R, Rez_GIDLp), C(R, Rez_ZrdTyp), C(R, Rez_Rodzaj), C(R, Rez_FrsID)},
+                             C(R, Rez_GIDLp), C(R, Rez_ZrdTyp), C(R, Rez_Rodzaj), C(R, Rez_FrsID),
+                             C(R, Rez_ZrdFirma), C(R, Rez_ZrdNumer), C(R, Rez_ZrdLp), C(R, Rez_TwrNumer),
+                             C(R, Rez_MagNumer), db::dec_col<&R::Rez_Ilosc, 15, 4>("Rez_Ilosc"),
+                             db::dec_col<&R::Rez_Zrealizowano, 15, 4>("Rez_Zrealizowano")},
                             {Key{"Primary", {"Rez_GIDNumer"}, true}}, "Rez_GIDNumer");
     return d;
 }

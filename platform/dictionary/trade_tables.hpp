@@ -219,6 +219,13 @@ struct RezerwacjeRec {
     std::int16_t Rez_ZrdTyp = 0;
     std::int16_t Rez_Rodzaj = 0;
     std::int32_t Rez_FrsID = 0;
+    std::int32_t Rez_ZrdFirma = 0;   // the source document, with Rez_ZrdTyp
+    std::int32_t Rez_ZrdNumer = 0;
+    std::int16_t Rez_ZrdLp = 0;
+    std::int32_t Rez_TwrNumer = 0;   // the item reserved
+    std::int32_t Rez_MagNumer = 0;   // in this warehouse
+    num::Decimal Rez_Ilosc;          // DECIMAL(15,4), the quantity reserved
+    num::Decimal Rez_Zrealizowano;   // DECIMAL(15,4), of it already taken
     static const db::TableDef& def();
 };
 }  // namespace yeb::dict
