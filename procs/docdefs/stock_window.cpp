@@ -192,7 +192,7 @@ void DokTwrStanyRez(const std::string& towar, const std::string& opis, LONG data
             reserved_here = reserved_here + (r.stock - r.left);
     }
     w["?BrowseQueue"].set_rows(std::move(shown));
-    w["?lRezWszystkie"].text = num::format_number(reserved_here, total);
+    w["?lRezWszystkie"].value = num::format_number(reserved_here, total);
     if (frame.open()) {
         while (ui::Event* ev = frame.accept())
             if (ev->kind == ui::EventKind::Accepted && ui::same_name(ev->control, "?Cancel")) w.close();

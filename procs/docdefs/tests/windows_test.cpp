@@ -2,13 +2,16 @@
 // the fixture company.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/ui/headless.hpp"
+#include "procs/docdefs/debug_window.hpp"
 #include "procs/docdefs/stock_window.hpp"
 #include "procs/docdefs/tests/definitions_fixture.hpp"
 #include "shared/configuration_group.hpp"
@@ -89,7 +92,7 @@ TEST_P(Windows, StockAndReservationsOfAnItem) {
     EXPECT_EQ(l.rows[1].colours.background, 16316664);  // every second row striped
     EXPECT_EQ(l.rows[0].colours.background, -1);
     // Warehouse 1 counts once; warehouse 3 is not allowed at node 2.
-    EXPECT_EQ(trimmed(s["?lRezWszystkie"].text), "25,0000");
+    EXPECT_EQ(trimmed(s["?lRezWszystkie"].value), "25,0000");
     EXPECT_EQ(rt::GLOBALRESPONSE(), 2);
 }
 
@@ -112,7 +115,72 @@ TEST_P(Windows, DocumentNumbersAndAnItemWithoutReservations) {
     DokTwrStanyRez(shared::TGID{16, 1, 11, 0}.to_string(), "x", 0, 2, 0, 2033, 0, 0);
     const auto s = hl->snapshot("Stany rezerwacji wszystkich [x]");
     EXPECT_EQ(s["?BrowseQueue"].row_count(), 0);
-    EXPECT_EQ(trimmed(s["?lRezWszystkie"].text), "0,0000");
+    EXPECT_EQ(trimmed(s["?lRezWszystkie"].value), "0,0000");
+}
+
+TEST_P(Windows, DiagnosticsWithoutCallerLists) {
+    auto& block = shared::Grupa_KonfiguracjiThread::current().Definicja;
+    block.fill(0x5A);
+    const auto before = block;
+    hl->script("press ?Przelicz\n"
+               "type ?cNazwaZmiennej seriadomyslna\n"
+               "press ?Przelicz\n"
+               "press ?CzyPrawoEdycji\n"
+               "press ?CzyPrawo\n"
+               "press ?OkButton\n");
+    DOKDEBUG({}, std::nullopt, {}, 1, 0, 2033, std::nullopt, std::nullopt);
+    const auto s = hl->snapshot("Definiowanie dokumentów - debug");
+    EXPECT_TRUE(s["?BrowseQueue"].enabled);
+    ASSERT_EQ(s["?BrowseQueue"].row_count(), 1);
+    EXPECT_EQ(s["?BrowseQueue"].rows[0].field(1), "MAG1");
+    EXPECT_FALSE(s["?BrowseQueue:Serie"].enabled);
+    EXPECT_EQ(s["?BrowseQueue:Serie"].row_count(), 0);
+    EXPECT_TRUE(s["?lStanDokumentu"].hidden);   // no state given
+    EXPECT_TRUE(s["?StanRezerwacji"].hidden);   // not an item
+    EXPECT_EQ(s["?sWartoscZmiennej"].value, "A");
+    const auto& settings = s["?BrowseQueueParametry"];
+    ASSERT_EQ(settings.row_count(), 212);
+    EXPECT_EQ(settings.rows[1].fields, (std::vector<std::string>{"SERIADOMYSLNA", "A"}));
+    const auto mag = std::find_if(settings.rows.begin(), settings.rows.end(),
+                                  [](const auto& r) { return r.field(1) == "MAGZGID"; });
+    ASSERT_NE(mag, settings.rows.end());
+    EXPECT_EQ(mag->field(2), "208:1:1:0");
+    EXPECT_EQ(s["?lPrawoEdy"].value, "1");   // the root's right, a document using no warehouse
+    EXPECT_EQ(s["?lPrawoWyst"].value, "0");  // the root has no series
+    // The thread's block is its own again once the window closes.
+    EXPECT_EQ(block, before);
+    EXPECT_EQ(rt::GLOBALRESPONSE(), 2);
+}
+
+TEST_P(Windows, DiagnosticsFillTheCallersListsAndReadNames) {
+    MozliweMagazynyQueue magazyny;
+    magazyny.entries.resize(1);
+    magazyny.entries[0].SKOD = "OLD";
+    T_G_SPR_QSERIE serie;
+    std::vector<std::string> seen;
+    auto steps = ui::parse_script("press ?Przelicz\ntype ?cNazwaZmiennej NoSuchSetting\ntype ?sWartoscZmiennej kept\n"
+                                  "press ?Przelicz\n");
+    steps.push_back(ui::step::call([&](ui::Window& w) {
+        seen.push_back(w["?sWartoscZmiennej"].value);
+        seen.push_back(std::to_string(w["?BrowseQueue"].row_count()));
+        seen.push_back(std::to_string(w["?BrowseQueue:Serie"].row_count()));
+    }));
+    steps.push_back(ui::step::type("?cNazwaZmiennej", "CENTRAWSPOLNE"));
+    steps.push_back(ui::step::press("?Przelicz"));
+    steps.push_back(ui::step::call([&](ui::Window& w) { seen.push_back(w["?sWartoscZmiennej"].value); }));
+    steps.push_back(ui::step::press("?OkButton"));
+    hl->script(std::move(steps));
+    DOKDEBUG({&magazyny}, std::nullopt, {&serie}, 2, 0, 2033, shared::TGID{16, 1, 10, 0}.to_string(), 0);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], "kept");  // a name no setting has leaves the text
+    EXPECT_EQ(seen[1], "2");
+    EXPECT_EQ(seen[2], "2");
+    EXPECT_EQ(seen[3], " 2,4");
+    EXPECT_EQ(magazyny.entries.size(), 2u);  // refilled, not appended to
+    EXPECT_EQ(serie.entries.size(), 2u);     // A and B: never a branch series
+    const auto s = hl->snapshot("Definiowanie dokumentów - debug");
+    EXPECT_FALSE(s["?StanRezerwacji"].hidden);
+    EXPECT_FALSE(s["?lStanDokumentu"].hidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Windows, db::testing::both_engines(), db::testing::engine_name);
