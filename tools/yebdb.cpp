@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -48,6 +49,7 @@ int usage(std::ostream& o, int rc) {
     o << "usage: yebdb create SOURCE [--name NAME] [--admin-password-file FILE]\n"
          "       yebdb upgrade SOURCE\n"
          "       yebdb check SOURCE\n"
+         "       yebdb load SOURCE FILE\n"
          "       yebdb register NAME SOURCE\n"
          "       yebdb unregister NAME\n"
          "       yebdb list\n"
@@ -67,6 +69,9 @@ int usage(std::ostream& o, int rc) {
          "             functions) and brings its version row up to date; no row is lost.\n"
          "  check      reports every missing table, column or key and a wrong or missing\n"
          "             system row; exit status 1 when there is any.\n"
+         "  load       runs the SQL statements of FILE in the company database, in one\n"
+         "             transaction (tables named YEB.<table> on either engine), such as\n"
+         "             docs/sample_definitions.sql; nothing is kept when one fails.\n"
          "  register   adds or replaces NAME in this user's known databases (a SQLite file\n"
          "             must exist; it is kept by its absolute path).\n"
          "  unregister removes NAME from the known databases (the database stays).\n"
@@ -403,11 +408,36 @@ void remove_created(const db::Source& src, const std::string& source) {
     if (auto c = connect(source, false)) db::drop_company_schema(*c);
 }
 
+// The statements of a file, all or none.
+int load_file(db::Connection& c, const std::string& source, const std::string& file) {
+    if (!has_system_table(c)) {
+        std::cerr << "yebdb: " << source << " holds no company database (use create)\n";
+        return 1;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << "yebdb: cannot read " << file << "\n";
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!c.begin() || !c.exec_script(text.str())) {
+        std::cerr << "yebdb: " << file << ": " << c.last_error().message << "\n";
+        c.rollback();
+        return 1;
+    }
+    if (!c.commit()) {
+        std::cerr << "yebdb: " << file << ": " << c.last_error().message << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 struct Command {
     const char* name;
     std::size_t operands;  // the words after the command, options left out
 };
-constexpr Command kCommands[] = {{"create", 1}, {"upgrade", 1}, {"check", 1},
+constexpr Command kCommands[] = {{"create", 1}, {"upgrade", 1}, {"check", 1}, {"load", 2},
                                  {"register", 2}, {"unregister", 1}, {"list", 0},
                                  {"sso-certificate", 1}};
 
@@ -562,6 +592,7 @@ int main(int argc, char** argv) {
     if (!db::parse_source(operands[0], src, &why)) return bad_arguments(why);
     auto c = connect(operands[0], false);
     if (!c) return 1;
+    if (cmd == "load") return load_file(*c, operands[0], operands[1]);
     if (cmd == "upgrade") {
         if (!has_system_table(*c)) {
             std::cerr << "yebdb: " << operands[0] << " holds no company database (use create)\n";

@@ -180,7 +180,9 @@ TextCall call_with_text(const yeb_export& e, const std::vector<std::string>& arg
                        ": " + why;
         };
         if (t == "~") {
-            if (!sp.optional && !sp.omittable_ref) {
+            // A group or queue left out crosses as a null reference: the procedure that
+            // needs one refuses its arguments.
+            if (!sp.optional && !sp.omittable_ref && sp.base != ParamSpec::Base::Named) {
                 bad("cannot be omitted");
                 return tc;
             }

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The definition diagnostics window on the terminal under tmux, over a demo company with
+# the sample definitions: the window opens, "Przelicz wg nowych ustawień" shows the
+# definition's settings and warehouses at node 10, Esc closes it and the call returns.
+# Usage: debug_window_terminal.sh <build folder> <source folder> [work folder]. Exit 77 = skipped.
+set -u
+export LC_ALL=C.UTF-8
+BUILD=${1:?build folder}
+SOURCE=${2:?source folder}
+WORK=${3:-${TMPDIR:-/tmp}}/debug_window.$$
+TIMEOUT=${YEB_SMOKE_TIMEOUT:-60}
+command -v tmux > /dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
+SOCK="yeb-dokdebug-$$"
+SCREEN="$WORK/screen"
+tm() { tmux -L "$SOCK" "$@"; }
+trap 'tm kill-server > /dev/null 2>&1; rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*"; echo "--- last screen ---"; cat "$SCREEN" 2> /dev/null; exit 1; }
+capture() { tm capture-pane -p -t dok > "$SCREEN" 2> /dev/null; }
+wait_for() {
+  local waited=0
+  until capture && grep -qF "$1" "$SCREEN"; do
+    [ "$waited" -ge $((TIMEOUT * 10)) ] && fail "never on the screen: $1"
+    sleep 0.1; waited=$((waited + 1))
+  done
+}
+
+mkdir -p "$WORK"
+export YEB_HOME="$WORK/home" YEB_MACHINE_DIR="$WORK/machine"
+(umask 077; printf 'Moje#Haslo2020\n' > "$WORK/haslo")
+"$BUILD/tools/yebdb" create "sqlite:$WORK/firma.yeb" --name DOKDEBUG_DEMO --admin-password-file "$WORK/haslo" > /dev/null ||
+  fail "yebdb create"
+"$BUILD/tools/yebdb" load "sqlite:$WORK/firma.yeb" "$SOURCE/docs/sample_definitions.sql" > /dev/null || fail "yebdb load"
+tm -f /dev/null new-session -d -s dok -x 140 -y 60 \
+  "env TERM=xterm-256color '$BUILD/host/yebhost' baza=DOKDEBUG_DEMO operator=ADMIN --password-file '$WORK/haslo' \
+   call DOKDEBUG '~' '~' '~' 10 0 2033 '~' '~'; sleep 600" || fail "tmux could not start"
+wait_for "Definiowanie dokumentów - debug"
+wait_for "Przelicz wg nowych ustawień"
+# From the first field, back over OK and the three rights buttons to the recalculation.
+for _ in 1 2 3 4 5; do tm send-keys -t dok BTab; sleep 0.2; done
+tm send-keys -t dok Space
+wait_for "SERIADOMYSLNA"
+wait_for "MAG1"
+tm send-keys -t dok Escape
+wait_for "ZAMKNIECIE_SYSTEMU"
+grep -qF "DOKDEBUG@F" "$SCREEN" || fail "the window's call"
+echo "diagnostics window on the terminal: ok"
