@@ -10,6 +10,7 @@
 #include "platform/frame/frame.hpp"
 #include "platform/text/fixed.hpp"
 #include "procs/docdefs/kind_maps.hpp"
+#include "procs/docdefs/kind_lists.hpp"
 #include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -77,12 +78,6 @@ void put_le(std::string& out, std::size_t at, std::uint32_t v, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-bool in(SHORT k, std::initializer_list<int> kinds) {
-    for (int x : kinds)
-        if (x == k) return true;
-    return false;
-}
-
 }  // namespace
 
 std::string DOKWYPELNIJGRUPEFRS(SHORT kind, std::optional<SHORT> source) {
@@ -91,23 +86,23 @@ std::string DOKWYPELNIJGRUPEFRS(SHORT kind, std::optional<SHORT> source) {
     if (!f) return out;
     const LONG centre = shared::Grupa_konfiguracji::read([](const auto& g) { return g.CentrumId; });
     LONG node = centre, typ = 0;
-    if (in(kind, {1312, 1320, 1489, 1490, 1497, 1498, 1520, 1521, 1528, 1529, 1600, 1603, 1604, 1616, 1617,
+    if (kind_in(kind, {1312, 1320, 1489, 1490, 1497, 1498, 1520, 1521, 1528, 1529, 1600, 1603, 1604, 1616, 1617,
                   1624, 1625, 1824, 1828, 1832, 1836, 2000, 2001, 2002, 2003, 2004, 2005, 2008, 2009, 2010,
                   2013, 2033, 2034, 2035, 2036, 2037, 2039, 2041, 2042, 2043, 2044, 2045, 2047})) {
         node = db::thread_table<dict::TraNagRec>().rec.TrN_FrsID, typ = kind;
-    } else if (in(kind, {1089, 1093, 1601, 1602, 1605})) {
+    } else if (kind_in(kind, {1089, 1093, 1601, 1602, 1605})) {
         node = db::thread_table<dict::MagNagRec>().rec.MaN_FrsID, typ = kind;
-    } else if (in(kind, {960, 8832, 8960, 9344, 9472, 9473})) {
+    } else if (kind_in(kind, {960, 8832, 8960, 9344, 9472, 9473})) {
         const auto& h = db::thread_table<dict::ZamNagRec>().rec;
         node = h.ZaN_FrsID;
         typ = DokMapTypDokumentu(h.ZaN_GIDTyp, h.ZaN_ZamTyp, h.ZaN_Rodzaj);
-    } else if (in(kind, {2576, 2592})) {
+    } else if (kind_in(kind, {2576, 2592})) {
         const auto& r = db::thread_table<dict::RezerwacjeRec>().rec;
         node = r.Rez_FrsID;
         typ = DokMapTypDokumentu(r.Rez_GIDTyp, r.Rez_ZrdTyp, r.Rez_Rodzaj);
-    } else if (in(kind, {4192, 4208, 4240})) {
+    } else if (kind_in(kind, {4192, 4208, 4240})) {
         node = db::thread_table<dict::ZlcNagRec>().rec.ZcN_FrsID, typ = kind;
-    } else if (in(kind, {4345, 4346})) {
+    } else if (kind_in(kind, {4345, 4346})) {
         node = db::thread_table<dict::ZlcRemNagRec>().rec.ZrN_FrsID, typ = kind;
     }
     put_le(out, 0, static_cast<std::uint32_t>(centre), 4);
@@ -118,7 +113,7 @@ std::string DOKWYPELNIJGRUPEFRS(SHORT kind, std::optional<SHORT> source) {
             const auto& r = db::thread_table<dict::RezerwacjeRec>().rec;
             const shared::TGID g{r.Rez_GIDTyp, r.Rez_GIDFirma, r.Rez_GIDNumer, r.Rez_GIDLp};
             out.replace(12, 12, g.to_string());
-        } else if (in(kind, {4192, 4208, 4240})) {
+        } else if (kind_in(kind, {4192, 4208, 4240})) {
             const auto& z = db::thread_table<dict::ZlcNagRec>().rec;
             put_le(out, 24, static_cast<std::uint32_t>(z.ZcN_FrsID), 4);
             put_le(out, 28, static_cast<std::uint32_t>(z.ZcN_GIDTyp), 4);

@@ -12,12 +12,12 @@
 #include "procs/config/number_pictures.hpp"
 #include "procs/docdefs/centres.hpp"
 #include "procs/docdefs/definitions.hpp"
+#include "procs/docdefs/neighbours.hpp"
 #include "procs/docdefs/rights.hpp"
 #include "procs/docdefs/series.hpp"
 #include "procs/docdefs/stock_window.hpp"
 #include "procs/docdefs/warehouses.hpp"
 #include "procs/exports.hpp"
-#include "procs/numbering/formatters_context.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::docdefs {
@@ -77,7 +77,7 @@ void DebugWindow::build(LONG frsId, LONG frsIdW, LONG typ, const shared::TGID& g
     w_.add(ui::ControlKind::Prompt, "?lTypDok:Prompt", "TypDok:");
     auto& kinds = w_.add(ui::ControlKind::DropList, "?lTypDok")
                       .with_columns({{"", 1, 6}, {"", 2, 20}, {"", 3, 40}});
-    std::vector<numbering::QueueDocEntry> docs = numbering::thread_queue_doc();
+    std::vector<QueueDocRow> docs = queue_doc();
     std::stable_sort(docs.begin(), docs.end(), [](const auto& a, const auto& b) {
         return text::compare_ci(a.skrot, b.skrot) < 0;
     });

@@ -14,6 +14,7 @@
 #include "platform/frame/frame.hpp"
 #include "procs/docdefs/kind_maps.hpp"
 #include "procs/docdefs/warehouses.hpp"
+#include "procs/docdefs/kind_lists.hpp"
 #include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -21,12 +22,6 @@ namespace yeb::docdefs {
 namespace {
 
 using shared::TGID;
-
-bool in(LONG k, std::initializer_list<int> kinds) {
-    for (int x : kinds)
-        if (x == k) return true;
-    return false;
-}
 
 // The header R whose primary key column `number` is `n`, as the thread's buffer holds it
 // or read by the key; the buffer and position are the caller's again afterwards.
@@ -79,7 +74,7 @@ LONG source_warehouses(const std::string& source, const TGID& doc, MozliweMagazy
         header_rule = [&](std::vector<TGID>& rows, bool&) {
             auto h = header(&dict::TraNagRec::TrN_GIDNumer, doc.GIDNumer);
             if (!h) return;
-            const bool target = in(h->TrN_GIDTyp, {1489, 1521, 1312, 1617, 1089, 3344, 3377, 3376, 1490, 2009, 2041,
+            const bool target = kind_in(h->TrN_GIDTyp, {1489, 1521, 1312, 1617, 1089, 3344, 3377, 3376, 1490, 2009, 2041,
                                                    2044, 2042, 1832, 2045, 2013, 1624, 2002, 2008, 1836, 2047, 1528});
             const TGID w = target ? mag(h->TrN_MagDTyp, h->TrN_MagDFirma, h->TrN_MagDNumer, h->TrN_MagDLp)
                                   : mag(h->TrN_MagZTyp, h->TrN_MagZFirma, h->TrN_MagZNumer, h->TrN_MagZLp);
@@ -203,7 +198,7 @@ bool document_warehouses(const std::string& gid, LONG typDokumentu, LONG frsId, 
     std::vector<std::string> sources;
     bool fallback = false;
     const LONG k = doc.GIDTyp;
-    if (in(k, {1489, 1497, 1490, 1498, 1521, 1529, 2001, 2009, 2033, 2041, 2036, 2044, 2034, 2042, 1616, 1624,
+    if (kind_in(k, {1489, 1497, 1490, 1498, 1521, 1529, 2001, 2009, 2033, 2041, 2036, 2044, 2034, 2042, 1616, 1624,
                1617, 1625, 1312, 1824, 1320, 1832, 2037, 2005, 2045, 2013, 2000, 2008, 2002, 2010, 1828, 1836,
                1520, 1528}))
         sources = {"TRS"};
@@ -214,11 +209,11 @@ bool document_warehouses(const std::string& gid, LONG typDokumentu, LONG frsId, 
                                    : std::vector<std::string>{};
     else if (k == 1603) sources = {"TRSMMWM"};
     else if (k == 1604) sources = {"TRSMMPM"};
-    else if (in(k, {960, 9344, 9472, 8832, 8960, 9473})) sources = {"ZAE", "REMZRD"}, fallback = true;
-    else if (in(k, {2576, 2592})) sources = {"REM"}, fallback = true;
-    else if (in(k, {4192, 4208})) sources = {"ZCE", "REMZRDZLC"}, fallback = true;
-    else if (in(k, {4345, 4346})) sources = {"ZRM", "REMZRDZRM"}, fallback = true;
-    else if (in(k, {1601, 1089, 1602})) sources = {"MAN"};
+    else if (kind_in(k, {960, 9344, 9472, 8832, 8960, 9473})) sources = {"ZAE", "REMZRD"}, fallback = true;
+    else if (kind_in(k, {2576, 2592})) sources = {"REM"}, fallback = true;
+    else if (kind_in(k, {4192, 4208})) sources = {"ZCE", "REMZRDZLC"}, fallback = true;
+    else if (kind_in(k, {4345, 4346})) sources = {"ZRM", "REMZRDZRM"}, fallback = true;
+    else if (kind_in(k, {1601, 1089, 1602})) sources = {"MAN"};
     else if (k == 2004) sources = {"TRN"};
     else if (k == 14448) sources = {"BSM"};
     else if (k == 4700) sources = {"SZN"};

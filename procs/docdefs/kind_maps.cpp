@@ -100,6 +100,11 @@ void set_defined_kinds(std::set<LONG> kinds) {
     defined_kinds() = std::move(kinds);
 }
 
+std::set<LONG> defined_kinds_copy() {
+    std::lock_guard l(g_defined_mutex);
+    return defined_kinds();
+}
+
 bool kind_is_defined(LONG kind) {
     std::lock_guard l(g_defined_mutex);
     return defined_kinds().contains(kind);

@@ -24,5 +24,6 @@ LONG DokMapTypDokumentuZmienne(LONG kind);
 // g_adm_qDokumentyDefiniowane: the kinds that have a document definition.
 void set_defined_kinds(std::set<LONG> kinds);
 bool kind_is_defined(LONG kind);
+std::set<LONG> defined_kinds_copy();
 
 }  // namespace yeb::docdefs

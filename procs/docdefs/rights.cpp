@@ -19,22 +19,17 @@
 #include "procs/docdefs/definitions.hpp"
 #include "procs/docdefs/document_kinds.hpp"
 #include "procs/docdefs/kind_maps.hpp"
+#include "procs/docdefs/neighbours.hpp"
 #include "procs/docdefs/series.hpp"
 #include "procs/docdefs/warehouses.hpp"
+#include "procs/docdefs/kind_lists.hpp"
 #include "procs/exports.hpp"
-#include "procs/numbering/formatters.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::docdefs {
 namespace {
 
 using shared::TGID;
-
-bool in(LONG k, std::initializer_list<int> kinds) {
-    for (int x : kinds)
-        if (x == k) return true;
-    return false;
-}
 
 std::mutex g_log_mu;
 log::SystemLog* g_installed = nullptr;
@@ -155,7 +150,7 @@ bool warehouses_refused(const Check& c, LONG mapped, std::optional<LONG> callers
     t.close();
     t.line("Porównanie LIST magazynów.");
     bool refused = !read;
-    if (read && !in(mapped, {4345, 4346}) && compare_warehouse_lists(document, node, nullptr) != 0) refused = true;
+    if (read && !kind_in(mapped, {4345, 4346}) && compare_warehouse_lists(document, node, nullptr) != 0) refused = true;
     if (refused && read) {
         auto def = find_definition(mapped, c.frsId);
         const auto* f = find_setting("MAGKORGID");
@@ -179,7 +174,7 @@ bool linked_refused(const Check& c, std::string& detail, Trace& t) {
     struct Row {
         TGID gid;
         SHORT spi = 0;
-        numbering::NumberParts number;
+        NumberBlock number;
         LONG frs = 0;
     };
     std::vector<Row> rows;
@@ -208,8 +203,7 @@ bool linked_refused(const Check& c, std::string& detail, Trace& t) {
     }
     for (const auto& r : rows) {
         const std::string text = text::cut(
-            numbering::FORMATUJNUMERDOKUMENTU(numbering::full_number_block(r.number), r.gid.GIDTyp, r.spi,
-                                              std::nullopt),
+            number_text(r.number, r.gid.GIDTyp, r.spi),
             30);
         if (c.level >= 3) t.open("Dokument:" + text);
         Check linked;
@@ -261,11 +255,11 @@ LONG staged(Check c) {
     bool refused = false, go_on = true;
     std::string reason, detail;
     std::optional<LONG> callers_kind;
-    if (in(c.typ, {1089, 1601}) && c.doc.GIDTyp == 1600) {
+    if (kind_in(c.typ, {1089, 1601}) && c.doc.GIDTyp == 1600) {
         callers_kind = c.typ;
         c.typ = 1600;
     }
-    const bool linked = in(c.typ, {10225, 10233, 9713, 9721, 10229, 10237, 2035, 2043, 2039, 2047});
+    const bool linked = kind_in(c.typ, {10225, 10233, 9713, 9721, 10229, 10237, 2035, 2043, 2039, 2047});
     const LONG mapped = DokMapTypDokumentuPrawa(c.typ != 0 ? c.typ : c.doc.GIDTyp);
     if (rt::GETQZAPIACTIVE()) c.level = 0;
     Trace t(c.level);
@@ -300,7 +294,7 @@ LONG staged(Check c) {
                 }
             } else {
                 t.line("Dokument niedefiniowany!!!");
-                go_on = in(mapped, {1601, 1089, 2004});
+                go_on = kind_in(mapped, {1601, 1089, 2004});
             }
             t.close();
             if (!go_on) {
@@ -325,14 +319,14 @@ LONG staged(Check c) {
                 return;
             }
         }
-        if (in(c.code, {1, 3, 4, 5, 8})) {
+        if (kind_in(c.code, {1, 3, 4, 5, 8})) {
             t.open("II.  Czy operator właścicielem dokumentu?");
             const bool owner = DokSprawdzDrzewo(n(c.frsId), n(c.frsIdW)) >= 0;
             t.line(owner ? "TAK" : "NIE");
             t.close();
             if (owner) return;
         }
-        if (in(c.code, {1, 2, 4, 5})) {
+        if (kind_in(c.code, {1, 2, 4, 5})) {
             t.open("III. Czy prawo do edycji?");
             if (DokSprawdzDrzewo(n(c.frsIdPrawa), n(c.frsIdW)) < 0) {
                 refused = true, go_on = false;
@@ -353,7 +347,7 @@ LONG staged(Check c) {
                 if (!go_on) return;
             }
         }
-        if (in(c.code, {1, 6, 3})) {
+        if (kind_in(c.code, {1, 6, 3})) {
             if (linked) {
                 t.open("IV.  Sprawdz dokumenty spięte?");
                 if (linked_refused(c, detail, t)) {
@@ -428,7 +422,7 @@ LONG DokPrawoDoEdycji(std::string gid, LONG typDokumentu, LONG frsId, LONG frsId
     if (!f) return 0;
     BYTE flaga = 0;
     const LONG company = shared::Grupa_konfiguracji::read([](const auto& g) { return g.FirmaId; });
-    if (company == kFirmaFlagiStanu && in(typDokumentu, {2033, 2036, 2001, 2034, 2037, 2005, 2000, 1616}) &&
+    if (company == kFirmaFlagiStanu && kind_in(typDokumentu, {2033, 2036, 2001, 2034, 2037, 2005, 2000, 1616}) &&
         stanDokumentu) {
         flaga = (*stanDokumentu & 128) != 0 ? 128 : 0;
         stanDokumentu = *stanDokumentu & 127;
@@ -450,7 +444,7 @@ LONG DokPrawoDoEdycji(std::string gid, LONG typDokumentu, LONG frsId, LONG frsId
         else if (typDokumentu == 4595) five = s >= 2;
         if (five.value_or(false)) code = 5;
     }
-    if (in(typDokumentu, {1824, 1832, 2038, 2046, 1312, 1320, 1526, 1534, 10880, 11008, 1828, 1836, 14343,
+    if (kind_in(typDokumentu, {1824, 1832, 2038, 2046, 1312, 1320, 1526, 1534, 10880, 11008, 1828, 1836, 14343,
                           14340, 14347}))
         code = 5;
     if (frsIdW == 0) code = code == 1 ? 6 : 7;
@@ -476,7 +470,7 @@ LONG DokPrawoDoZmianyWlasciciela(std::string gid, LONG typDokumentu, LONG frsId,
     frame::ProcedureFrame f("DokPrawoDoZmianyWlasciciela");
     if (!f) return 0;
     if (pokazKomunikaty && *pokazKomunikaty != 0 && msg::YEBERR(6063) != 2) return 0;
-    const SHORT code = in(typDokumentu, {337, 340, 1312, 1320, 1526, 1534, 1824, 1828, 1832, 1836, 2035, 2038,
+    const SHORT code = kind_in(typDokumentu, {337, 340, 1312, 1320, 1526, 1534, 1824, 1828, 1832, 1836, 2035, 2038,
                                          2039, 2043, 2046, 2047, 10880, 11008, 14340, 14343, 14347})
                            ? 8
                            : 3;

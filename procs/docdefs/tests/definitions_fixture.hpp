@@ -10,9 +10,17 @@
 #include "platform/db/server_functions.hpp"
 #include "platform/ext/init_loaders.hpp"
 #include "procs/docdefs/definition_caches.hpp"
+#include "procs/docdefs/definition_types.hpp"
 #include "procs/docdefs/tests/docdefs_fixture.hpp"
 
 namespace yeb::docdefs::testing {
+
+// The codes of a warehouse list, in order, joined by commas.
+inline std::string codes(const MozliweMagazynyQueue& q) {
+    std::string s;
+    for (const auto& e : q.entries) s += (s.empty() ? "" : ",") + e.SKOD;
+    return s;
+}
 
 class DefinitionsDb : public CompanyDb {
 protected:

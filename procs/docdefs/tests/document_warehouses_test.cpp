@@ -12,15 +12,10 @@
 
 using namespace yeb;
 using namespace yeb::docdefs;
+using yeb::docdefs::testing::codes;
 using yeb::docdefs::testing::DefinitionsDb;
 
 namespace {
-
-std::string codes(const MozliweMagazynyQueue& q) {
-    std::string s;
-    for (const auto& e : q.entries) s += (s.empty() ? "" : ",") + e.SKOD;
-    return s;
-}
 
 std::string doc(SHORT kind, LONG number) { return shared::TGID{kind, 1, number, 0}.to_string(); }
 

@@ -10,6 +10,7 @@
 
 using namespace yeb;
 using namespace yeb::docdefs;
+using yeb::docdefs::testing::codes;
 using yeb::docdefs::testing::DefinitionsDb;
 
 namespace {
@@ -17,12 +18,6 @@ namespace {
 std::string names(const T_G_SPR_QSERIE& q) {
     std::string s;
     for (const auto& e : q.entries) s += (s.empty() ? "" : ",") + e.CNAZWA;
-    return s;
-}
-
-std::string codes(const MozliweMagazynyQueue& q) {
-    std::string s;
-    for (const auto& e : q.entries) s += (s.empty() ? "" : ",") + e.SKOD;
     return s;
 }
 

@@ -12,7 +12,9 @@
 #include "platform/msg/message.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/globals.hpp"
+#include "procs/docdefs/neighbours.hpp"
 #include "procs/docdefs/rights.hpp"
+#include "procs/numbering/formatters.hpp"
 #include "procs/docdefs/tests/definitions_fixture.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -273,6 +275,22 @@ TEST_P(Rights, LinkedDocumentsAreCheckedWithRaisedLevels) {
         "TrN_SpiFirma, TrN_SpiNumer, TrN_FrsID, TrN_MagZTyp, TrN_MagZFirma, TrN_MagZNumer) VALUES "
         "(2033, 1, 113, 1, 13, 2035, 1, 110, 3, 208, 1, 3);");
     EXPECT_EQ(DokBlokadaEdycji(doc(2035, 109), 2035, 4, 3, 1, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt), 1);
+    // Explained at level 2 with the refused document's number, as the number module gives it.
+    set_number_text([](const NumberBlock& b, SHORT gidTyp, SHORT status) {
+        return numbering::FORMATUJNUMERDOKUMENTU(
+            numbering::full_number_block({b.Typ, b.Rok, b.Miesiac, b.Seria, b.Numer, b.Lp}), gidTyp, status,
+            std::string("1/3/5  "));
+    });
+    auto presenter = std::make_shared<msg::ScriptedPresenter>();
+    msg::set_presenter(presenter);
+    rt::QZAPIACTIVE = 0;
+    EXPECT_EQ(DokBlokadaEdycji(doc(2035, 109), 2035, 4, 3, 1, 1, 2, std::nullopt, std::nullopt, std::nullopt), 1);
+    set_number_text(nullptr);
+    ASSERT_EQ(presenter->shown().size(), 1u);
+    EXPECT_EQ(presenter->shown()[0].args[1], "Brak praw do dokumentów spiętych (4).");
+    const std::string detail = presenter->shown()[0].args[2];
+    EXPECT_EQ(detail.rfind("Brak praw DO:", 0), 0u) << detail;
+    EXPECT_NE(detail.find("10"), std::string::npos) << detail;  // 110, the first document under it
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Rights, db::testing::both_engines(), db::testing::engine_name);
