@@ -130,11 +130,13 @@ void DokTwrStanyRez(const std::string& towar, const std::string& opis, LONG data
     w.add(ui::ControlKind::Sheet, "?CurrentTab");
     w.add(ui::ControlKind::Tab, "?Tab1", "Ogólne", "?CurrentTab");
     w.add(ui::ControlKind::List, "?BrowseQueue", "", "?Tab1")
+        // The model has no column groups: "Magazyn" and "Rezerwacje" over two columns each
+        // are left to the order of the columns.
         .with_columns({{"Magazyn", 1, 8},
-                       {"Magazyn|Stan", 2, 16, true},
-                       {"Magazyn|Pozostało", 3, 16, true},
-                       {"Rezerwacje|Stan", 4, 16, true},
-                       {"Rezerwacje|Pozostało", 5, 16, true},
+                       {"Stan", 2, 16, true},
+                       {"Pozostało", 3, 16, true},
+                       {"Stan", 4, 16, true},
+                       {"Pozostało", 5, 16, true},
                        {"Dokument", 6, 30},
                        {"ID", 7, 7, true}});
     w.add(ui::ControlKind::Entry, "?lStanTowaru", "", "?Tab1").with_picture(total).read_only = true;
