@@ -1,5 +1,6 @@
 #include "procs/docdefs/centres.hpp"
 
+#include <cctype>
 #include <charconv>
 
 #include "platform/db/session.hpp"
@@ -48,6 +49,18 @@ std::string DokCentrumBiezace(std::optional<LONG> centre) {
     return text::pad(std::to_string(id), 255);
 }
 
+// A column name as the caller's SQL may hold it: letters, digits and underscores, with one
+// qualifying dot at most. Anything else would change what the caller's statement does.
+bool column_name(std::string_view c) {
+    int dots = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const unsigned char ch = static_cast<unsigned char>(c[i]);
+        if (ch == '.' && i > 0 && i + 1 < c.size() && ++dots == 1) continue;
+        if (!(std::isalpha(ch) || ch == '_' || (i > 0 && std::isdigit(ch)))) return false;
+    }
+    return true;
+}
+
 std::string DokCentraWspolne(std::optional<LONG> centre, std::optional<std::string> column) {
     LONG id = centre.value_or(0);
     if (id == 0)
@@ -55,6 +68,7 @@ std::string DokCentraWspolne(std::optional<LONG> centre, std::optional<std::stri
     frame::ProcedureFrame f("DokCentraWspolne");
     if (!f) return {};
     const std::string c = column ? std::string(text::clip(text::cut(*column, 50))) : std::string();
+    if (!column_name(c)) return {};
     const bool with_column = !c.empty();
     const std::string self = std::to_string(id);
     std::string out = with_column ? " " + c + "=" + self : " " + self;

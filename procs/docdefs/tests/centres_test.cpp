@@ -44,6 +44,10 @@ TEST_P(Centres, TreeWalkAndCommonCentres) {
     EXPECT_EQ(DokCentraWspolne(1, std::nullopt), " 1,2,3,4");
     EXPECT_EQ(DokCentraWspolne(2, std::string("FRS_Id")), " FRS_Id=2 OR FRS_Id=3");
     EXPECT_EQ(DokCentraWspolne(5, std::nullopt), " 5");
+    EXPECT_EQ(DokCentraWspolne(2, std::string("f.FRS_Id")), " f.FRS_Id=2 OR f.FRS_Id=3");
+    // A column that is no column name gives no condition at all.
+    for (const char* bad : {"FRS_Id=1 OR 1", "x); DROP TABLE YEB.Sesje; --", "a.b.c", ".a", "1a", "a b"})
+        EXPECT_EQ(DokCentraWspolne(2, std::string(bad)), "") << bad;
     // Omitted or 0: the operator's rights centre.
     shared::Grupa_konfiguracji::update([](auto& g) { g.CentrumPowiazaneId = 2; });
     EXPECT_EQ(DokCentraWspolne(std::nullopt, std::nullopt), " 2,3");
