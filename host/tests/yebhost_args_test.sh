@@ -76,16 +76,35 @@ if [ -n "${YEB_TEST_PG:-}" ]; then
   psql -q "$YEB_TEST_PG" -c "CREATE DATABASE $name" >/dev/null
   uri="${YEB_TEST_PG/\/yebtest/\/$name}"
   "$yebdb" create "$uri" --name PG --admin-password-file pw > /dev/null
-  # the registered entry connects as the login user: a role the cluster lacks is the cause said
-  role="$(id -un)"
-  if ! psql -Atq "$YEB_TEST_PG" -c "SELECT 1 FROM pg_roles WHERE rolname = '$role'" | grep -q 1; then
-    expect 5 "role \"$role\" does not exist" baza=PG operator=ADMIN --password-file pw
-  fi
-  user="${YEB_TEST_PG#*://}"; user="${user%%@*}"
-  PGUSER="$user" "$yebhost" baza=PG operator=ADMIN --password-file pw | grep -qx ZAMKNIECIE_SYSTEMU || fail "the start on PostgreSQL"
-  set +e; PGUSER="$user" "$yebhost" baza=PG operator=ADMIN haslo=wrong > out 2> err < /dev/null; rc=$?; set -e
+  # the registered entry keeps the URI's user: PGUSER and the login name play no part
+  export PGUSER="no_such_role_$$"
+  "$yebhost" baza=PG operator=ADMIN --password-file pw | grep -qx ZAMKNIECIE_SYSTEMU || fail "the start on PostgreSQL"
+  set +e; "$yebhost" baza=PG operator=ADMIN haslo=wrong > out 2> err < /dev/null; rc=$?; set -e
   [ "$rc" = 4 ] && grep -q "not let in" err || fail "a refused login on PostgreSQL gave $rc: $(cat err)"
-  psql -q "$YEB_TEST_PG" -c "DROP DATABASE $name WITH (FORCE)" >/dev/null
+  # an entry without a user connects as PGUSER (else the login name): a missing role is the cause said
+  "$yebdb" register PGNOUSER "postgresql:///$name?host=${uri#*host=}" > /dev/null
+  expect 5 "role \"$PGUSER\" does not exist" baza=PGNOUSER operator=ADMIN --password-file pw
+  # a company of a second role: made, registered and started as that role
+  role="yeb_second_$$"; second="${name}_2"
+  psql -q "$YEB_TEST_PG" -c "CREATE ROLE $role LOGIN" -c "CREATE DATABASE $second OWNER $role" >/dev/null
+  uri2="postgresql://$role@/$second?host=${uri#*host=}"
+  "$yebdb" create "$uri2" --name SECOND --admin-password-file pw > /dev/null
+  grep -q "^db	SECOND	NET:$second,.*,NT=1,$role\$" "$YEB_HOME/known-databases" || fail "the role is not in the entry: $(cat "$YEB_HOME/known-databases")"
+  [ "$(psql -Atq "${YEB_TEST_PG/\/yebtest/\/$second}" -c "SELECT DISTINCT tableowner FROM pg_tables WHERE schemaname = 'yeb'" 2>&1)" = "$role" ] \
+    || fail "the company's tables are not the second role's"
+  printf 'SELECT usename FROM pg_stat_activity WHERE datname = %s\n' "'$second'" > who.sql
+  mkfifo hold
+  "$yebhost" --hold baza=SECOND operator=ADMIN --password-file pw < hold > held 2>&1 &
+  host_pid=$!
+  exec 3> hold
+  for _ in $(seq 100); do grep -q INICJUJSESJE held && break; sleep 0.1; done
+  grep -q 'INICJUJSESJE -> 0' held || { kill "$host_pid"; fail "the start as the second role: $(cat held)"; }
+  users="$(psql -Atq "${YEB_TEST_PG/\/yebtest/\/postgres}" -f who.sql | sort -u)"
+  exec 3>&-
+  wait "$host_pid" || fail "the held start as the second role ended with $?: $(cat held)"
+  [ "$users" = "$role" ] || fail "the session connected as: $users"
+  unset PGUSER
+  psql -q "$YEB_TEST_PG" -c "DROP DATABASE $name WITH (FORCE)" -c "DROP DATABASE $second WITH (FORCE)" -c "DROP ROLE $role" >/dev/null
 else
   echo "YEB_TEST_PG is not set: the PostgreSQL run is skipped"
 fi

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -152,10 +153,15 @@ std::optional<std::string> connection_text_for_source(std::string_view source) {
     std::size_t slash = no_query.find('/');
     std::string_view authority = no_query.substr(0, slash);
     std::string_view dbname = slash == std::string_view::npos ? std::string_view{} : no_query.substr(slash + 1);
-    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+    // The login is "user[:password]@": the user is kept, a password never is.
+    std::optional<std::string> user = std::string();
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        user = percent_decoded(authority.substr(0, std::min(authority.find(':'), at)));
+        authority = authority.substr(at + 1);
+    }
     auto host = percent_decoded(authority);
     auto db = percent_decoded(dbname);
-    if (!host || !db) return std::nullopt;
+    if (!host || !db || !user) return std::nullopt;
     // The query's parameters win over the authority, as libpq reads them: a socket folder
     // is only ever spelt there (?host=/run/postgresql).
     std::string port;
@@ -171,6 +177,7 @@ std::optional<std::string> connection_text_for_source(std::string_view source) {
         if (key == "host") *host = *value;
         else if (key == "port") port = *value;
         else if (key == "dbname") *db = *value;
+        else if (key == "user") *user = *value;
     }
     if (!port.empty()) {
         if (std::size_t colon = host->rfind(':'); colon != std::string::npos && host->front() != '[')
@@ -178,6 +185,9 @@ std::optional<std::string> connection_text_for_source(std::string_view source) {
         *host += ":" + port;
     }
     if (host->empty() || db->empty() || host->find(',') != std::string::npos) return std::nullopt;
+    if (user->find_first_of("\t\r\n") != std::string::npos) return std::nullopt;
+    // A trusted login (no password kept) as that role; without a user, as the login name.
+    if (!user->empty()) return "NET:" + element(*db) + "," + element(*host) + ",NT=1," + element(*user);
     return "NET:" + element(*db) + "," + element(*host);
 }
 

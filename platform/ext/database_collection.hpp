@@ -42,9 +42,10 @@ bool unregister_database(std::string_view name);
 bool valid_database_name(std::string_view name);
 
 // The connection text of an engine SOURCE (sqlite:PATH, postgresql://[user@]host[:port]/db,
-// with libpq's ?host=, ?port=, ?dbname= and percent-encoding): "NET:PATH,sqlite" or
-// "NET:db,host[:port]" (elements quoted when needed; a socket folder is a host). A login in
-// the URI is dropped: connections take the stored database logins. nullopt for another SOURCE.
+// with libpq's ?host=, ?port=, ?dbname=, ?user= and percent-encoding): "NET:PATH,sqlite",
+// "NET:db,host[:port]", or "NET:db,host[:port],NT=1,user" when the URI names a user (elements
+// quoted when needed; a socket folder is a host). The fourth element is the role a trusted
+// login connects as; a password in the URI is never kept. nullopt for another SOURCE.
 std::optional<std::string> connection_text_for_source(std::string_view source);
 
 // --- the tool library's entry points (they never throw; a failure reads as empty) ----

@@ -157,6 +157,8 @@ void SETCONNECTIONSTR(std::optional<std::string> login_arg, std::optional<std::s
         if (src.trusted) {
             built = ",,,,SERVER=" + ct::escape_value(src.server) + ";DATABASE=" +
                     ct::escape_value(src.database) + ";TRUSTED_CONNECTION=Yes;";
+            // The registered entry's role: no password, the server trusts the login.
+            if (!src.user.empty()) built += "UID=" + ct::escape_value(src.user) + ";";
         } else if (!login.empty()) {
             built = ",,,," + options_text(src, login, password);
         } else {

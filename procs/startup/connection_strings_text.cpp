@@ -91,6 +91,7 @@ SourceText parse_source_text(std::string_view zrodlo) {
     t.database = split_element(rest);
     t.server = split_element(rest);
     t.mode = split_element(rest);
+    t.user = split_element(rest);
     t.trusted = upper_ascii(rtrim(t.mode)) != "NT=0";
     t.valid = !t.database.empty() && !t.server.empty();
     return t;
@@ -188,10 +189,8 @@ bool engine_target(const Options& opts, EngineTarget& out, std::string* why) {
     }
     auto trusted = option(opts, "TRUSTED_CONNECTION");
     out.trusted = !trusted || upper_ascii(*trusted) != "NO";
-    if (!out.trusted) {
-        out.user = option(opts, "UID").value_or("");
-        out.password = option(opts, "PWD").value_or("");
-    }
+    out.user = option(opts, "UID").value_or("");
+    if (!out.trusted) out.password = option(opts, "PWD").value_or("");
     out.application_name = option(opts, "Application Name").value_or("");
     if (equal_ci(*server, "sqlite")) {
         out.sqlite = true;
@@ -255,10 +254,8 @@ std::string engine_source(const EngineTarget& t) {
     if (t.sqlite) return "sqlite:" + t.path;
     std::string s = "postgresql:///" + percent_encode(t.database) + "?host=" + percent_encode(t.host);
     if (!t.port.empty()) s += "&port=" + percent_encode(t.port);
-    if (!t.trusted) {
-        s += "&user=" + percent_encode(t.user);
-        if (!t.password.empty()) s += "&password=" + percent_encode(t.password);
-    }
+    if (!t.trusted || !t.user.empty()) s += "&user=" + percent_encode(t.user);
+    if (!t.trusted && !t.password.empty()) s += "&password=" + percent_encode(t.password);
     return s;
 }
 

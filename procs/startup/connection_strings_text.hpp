@@ -30,6 +30,7 @@ struct SourceText {
     std::string server;
     std::string mode;
     bool trusted = true;  // any mode but "NT=0"
+    std::string user;     // a fourth element: the role a trusted login connects as
 };
 SourceText parse_source_text(std::string_view zrodlo);
 
@@ -55,7 +56,8 @@ struct EngineTarget {
     std::string application_name;
 };
 // From the options of a connection text (SERVER, DATABASE, TRUSTED_CONNECTION, UID, PWD,
-// Application Name). False with the reason when the server or the database is missing.
+// Application Name; a trusted login takes a UID without a password). False with the reason
+// when the server or the database is missing.
 bool engine_target(const Options& opts, EngineTarget& out, std::string* why);
 // "sqlite:PATH" or "postgresql://..." with every part percent-encoded.
 std::string engine_source(const EngineTarget& t);

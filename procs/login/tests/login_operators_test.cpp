@@ -339,11 +339,11 @@ TEST(Collection, SourcesBecomeConnectionTexts) {
     namespace E = yeb::ext;
     EXPECT_EQ(E::connection_text_for_source("sqlite:/data/demo.db"), "NET:/data/demo.db,sqlite");
     EXPECT_EQ(E::connection_text_for_source("sqlite:/data/a,b.db"), "NET:\"/data/a,b.db\",sqlite");
-    EXPECT_EQ(E::connection_text_for_source("postgresql://ala@db1:5433/firma?sslmode=require"), "NET:firma,db1:5433");
+    EXPECT_EQ(E::connection_text_for_source("postgresql://ala@db1:5433/firma?sslmode=require"), "NET:firma,db1:5433,NT=1,ala");
     EXPECT_EQ(E::connection_text_for_source("mysql://x/y"), std::nullopt);
     // libpq's other spellings: a socket folder in the query, percent-encoding, a query port.
     EXPECT_EQ(E::connection_text_for_source("postgresql://yeb@/firma?host=/tmp/pg/run&application_name=x"),
-              "NET:firma,/tmp/pg/run");
+              "NET:firma,/tmp/pg/run,NT=1,yeb");
     EXPECT_EQ(E::connection_text_for_source("postgresql://%2Fvar%2Frun%2Fpostgresql/firma"), "NET:firma,/var/run/postgresql");
     EXPECT_EQ(E::connection_text_for_source("postgresql:///firma?host=db1&port=5433"), "NET:firma,db1:5433");
     EXPECT_EQ(E::connection_text_for_source("postgresql://db1/?dbname=firma"), "NET:firma,db1");

@@ -2,9 +2,11 @@
 // opened from them on both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/db/session.hpp"
+#include "platform/ext/database_collection.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/os/env.hpp"
 #include "platform/rt/globals.hpp"
@@ -124,6 +126,54 @@ TEST(ConnectionStrings, ReadingTheDsnBack) {
     EXPECT_EQ(trusted, 0);
     EXPECT_EQ(st::POBIERZSERWERBAZANT_MSSQL(server, database, trusted, &port), 1);
     EXPECT_EQ(port, 5433);
+}
+
+// The user of a registered SOURCE travels through the entry's text into the DSN, the ADO
+// strings and what the engine opens; a password in the SOURCE is never kept.
+TEST(ConnectionStrings, TheRegisteredUserReachesTheEngine) {
+    struct Case {
+        std::string source;  // as given to yebdb register
+        std::string entry;   // the known database's text
+        std::string uid;     // in the DSN; "" = none
+        std::string engine;  // what the connection opens
+    };
+    const std::vector<Case> cases = {
+        {"postgresql://ala@/firma?host=/tmp/pg/run", "NET:firma,/tmp/pg/run,NT=1,ala", "ala",
+         "postgresql:///firma?host=%2Ftmp%2Fpg%2Frun&user=ala"},
+        {"postgresql://ala:tajne@db1:5433/firma", "NET:firma,db1:5433,NT=1,ala", "ala",
+         "postgresql:///firma?host=db1&port=5433&user=ala"},
+        {"postgresql:///firma?host=db1&user=ala", "NET:firma,db1,NT=1,ala", "ala", "postgresql:///firma?host=db1&user=ala"},
+        {"postgresql://a%3Bb%2Cc@db1/firma", "NET:firma,db1,NT=1,\"a;b,c\"", "a;b,c",
+         "postgresql:///firma?host=db1&user=a%3Bb%2Cc"},
+        {"postgresql:///firma?host=db1", "NET:firma,db1", "", "postgresql:///firma?host=db1"},
+        {"sqlite:/data/demo.yeb", "NET:/data/demo.yeb,sqlite", "", "sqlite:/data/demo.yeb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto entry = yeb::ext::connection_text_for_source(c.source);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(*entry, c.entry);
+        EXPECT_EQ(entry->find("tajne"), std::string::npos);
+        build(*entry);
+        ct::Options dsn, ado;
+        ASSERT_TRUE(ct::parse_options(st::CONNECT_DSN1_THR().text, dsn));
+        ASSERT_TRUE(ct::parse_options(st::GlobalADOConnectString().text, ado));
+        EXPECT_EQ(ct::option(dsn, "TRUSTED_CONNECTION"), "Yes");
+        EXPECT_EQ(ct::option(dsn, "UID").value_or(""), c.uid);
+        EXPECT_EQ(ct::option(ado, "UID").value_or(""), c.uid);
+        EXPECT_FALSE(ct::option(dsn, "PWD"));
+        for (const auto& text : {st::CONNECT_DSN1_THR(), st::GlobalADOConnectString()}) {
+            st::EngineConnection e;
+            ASSERT_TRUE(st::engine_connection(text, e, nullptr));
+            EXPECT_EQ(e.source, c.engine);
+        }
+    }
+    // A SQL login names its own login: the entry's user gives way to it.
+    build("NET:firma,db1,NT=0,ala", "sa", "x");
+    ct::Options dsn;
+    ASSERT_TRUE(ct::parse_options(st::CONNECT_DSN1_THR().text, dsn));
+    EXPECT_EQ(ct::option(dsn, "UID"), "sa");
+    EXPECT_EQ(std::count_if(dsn.begin(), dsn.end(), [](const auto& o) { return o.first == "UID"; }), 1);
 }
 
 TEST(ConnectionStrings, AnApplicationNameIsEscapedAndACutTextIsNeverOpened) {
