@@ -1,8 +1,10 @@
 #include "platform/db/connection.hpp"
 
 #include <cctype>
+#include <optional>
 
 #include "platform/db/dialect.hpp"
+#include "platform/log/system_log.hpp"
 
 namespace yeb::db {
 
@@ -10,6 +12,8 @@ std::unique_ptr<Connection> open_sqlite(const Source& src, const OpenOptions& op
                                         DriverError* error);
 std::unique_ptr<Connection> open_postgres(const Source& src, const OpenOptions& opt,
                                           DriverError* error);
+// The parts of a URI that say where it leads (no password), and its password if any.
+std::optional<std::string> postgres_target_for_log(const std::string& uri, std::string* password);
 
 namespace {
 bool starts_with_ci(std::string_view s, std::string_view p) {
@@ -18,6 +22,30 @@ bool starts_with_ci(std::string_view s, std::string_view p) {
         if (std::tolower(static_cast<unsigned char>(s[i])) != p[i]) return false;
     return true;
 }
+// "TARGET: the first line of the message", nothing of a password in either: the password
+// is blotted out of the message as given and as the URI spells it, and the message of a
+// URI that cannot be read (it may quote any part of it) is left out.
+std::string where_for_log(const Source& src, const std::string& message) {
+    std::string where = "sqlite:" + src.target;
+    std::string secrets[2];
+    if (src.engine == Engine::postgres) {
+        auto target = postgres_target_for_log(src.target, &secrets[0]);
+        if (!target) return "a PostgreSQL source that cannot be read";
+        where = *target;
+        const std::size_t from = src.target.find("://") + 3, at = src.target.find('@', from);
+        const std::size_t colon = src.target.find(':', from);
+        if (at != std::string::npos && colon < at && src.target.find('/', from) > at)
+            secrets[1] = src.target.substr(colon + 1, at - colon - 1);
+    }
+    std::string m = message.substr(0, message.find('\n'));
+    while (!m.empty() && (m.back() == ' ' || m.back() == '\r')) m.pop_back();
+    for (const std::string& secret : secrets)
+        if (!secret.empty())
+            for (std::size_t at = m.find(secret); at != std::string::npos; at = m.find(secret, at + 3))
+                m.replace(at, secret.size(), "***");
+    return where + ": " + (m.empty() ? "no cause given" : m);
+}
+
 }  // namespace
 
 std::string source_file(const Source& src) { return src.engine == Engine::sqlite ? src.target : std::string(); }
@@ -54,7 +82,9 @@ std::unique_ptr<Connection> Connection::open(const Source& src, const OpenOption
     DriverError local;
     DriverError& e = error ? *error : local;
     e = {};
-    return src.engine == Engine::sqlite ? open_sqlite(src, opt, &e) : open_postgres(src, opt, &e);
+    auto c = src.engine == Engine::sqlite ? open_sqlite(src, opt, &e) : open_postgres(src, opt, &e);
+    if (!c) log::administrator_record("cannot connect to " + where_for_log(src, e.message));
+    return c;
 }
 
 const Dialect& Connection::dialect() const { return dialect_for(engine()); }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/db/connection.hpp"
@@ -410,6 +411,29 @@ bool PgStatement::execute(std::span<const Param> params) {
 }
 
 }  // namespace
+
+std::optional<std::string> postgres_target_for_log(const std::string& uri, std::string* password) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(uri.c_str(), &err);
+    if (opts == nullptr) {
+        PQfreemem(err);
+        return std::nullopt;
+    }
+    static constexpr std::string_view kShown[] = {"service", "dbname", "host", "hostaddr", "port", "user"};
+    std::string shown[std::size(kShown)];
+    for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
+        if (o->val == nullptr || *o->val == '\0') continue;
+        const std::string_view k = o->keyword;
+        if (k == "password") *password = o->val;
+        for (std::size_t i = 0; i < std::size(kShown); ++i)
+            if (k == kShown[i]) shown[i] = std::string(k) + "=" + o->val;
+    }
+    PQconninfoFree(opts);
+    std::string out;
+    for (const std::string& part : shown)
+        if (!part.empty()) out += (out.empty() ? "" : " ") + part;
+    return out.empty() ? "the PostgreSQL defaults" : out;
+}
 
 std::unique_ptr<Connection> open_postgres(const Source& src, const OpenOptions& opt,
                                           DriverError* error) {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/os/folders.hpp"
 #include "platform/time/time.hpp"
 
@@ -38,6 +40,23 @@ void system_log(LONG level, std::string_view text) {
         ::close(fd);
     } catch (...) {
     }
+}
+
+namespace {
+std::atomic<OperatorSource> g_operator{nullptr};
+}  // namespace
+
+void set_operator_source(OperatorSource source) { g_operator = source; }
+
+void administrator_record(std::string_view text) {
+    std::string op;
+    try {
+        if (OperatorSource source = g_operator.load()) op = source();
+    } catch (...) {
+        op.clear();
+    }
+    while (!op.empty() && op.back() == ' ') op.pop_back();
+    system_log(kWarning, "operator " + (op.empty() ? std::string("?") : op) + ": " + std::string(text));
 }
 
 void SystemLog::set_enabled(bool on) {

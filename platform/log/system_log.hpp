@@ -22,6 +22,15 @@ std::string system_log_file();
 // Never throws; a log that cannot be written is skipped.
 void system_log(LONG level, std::string_view text);
 
+// What the administrator is to learn of (a session left open, a refused login, a database
+// that cannot be reached): a kWarning line "operator IDENT: text", "operator ?" while no
+// operator is known. Never pass a password or another secret.
+void administrator_record(std::string_view text);
+// Who is at work, for administrator_record: set once by the module that logs operators in
+// (null: nobody is known). Called on the recording thread, never under a lock of the log.
+using OperatorSource = std::string (*)();
+void set_operator_source(OperatorSource source);
+
 class SystemLog {
 public:
     struct Entry {

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 #include "platform/db/error.hpp"
 #include "platform/exports/registry.hpp"
+#include "platform/log/system_log.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/rt/globals.hpp"
 #include "platform/rt/thread.hpp"
@@ -24,6 +26,8 @@ Service& service() {
 }
 
 std::atomic<ShownHook> g_hook{nullptr};
+std::mutex g_recorded_mu;
+std::set<ULONG> g_recorded;
 thread_local bool t_in_hook = false;
 
 // Counts the message window as open for the duration of a scope.
@@ -149,7 +153,19 @@ void clear_api_messages() {
     s.api.clear();
 }
 
+void record_for_administrator(ULONG number) {
+    std::lock_guard l(g_recorded_mu);
+    g_recorded.insert(number);
+}
+
 LONG detail::deliver(Message m) {
+    bool recorded = false;
+    {
+        std::lock_guard l(g_recorded_mu);
+        recorded = !m.standard_warning && g_recorded.count(m.number) != 0;
+    }
+    if (recorded)
+        log::administrator_record("[" + std::to_string(m.number) + "] " + m.entry.text.substr(0, m.entry.text.find('|')));
     if (rt::GETQZAPIACTIVE() != 0) {
         const LONG b = m.default_button;
         auto& s = service();

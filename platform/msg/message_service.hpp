@@ -42,6 +42,11 @@ std::shared_ptr<Presenter> presenter();
 using ShownHook = void (*)(const Message&);
 void set_shown_hook(ShownHook hook);
 
+// A message that tells of something recorded for the administrator: whenever it is raised
+// (shown or collected), its first line, arguments filled, is also written to the system log
+// (log::administrator_record) with its number. The catalogue's owner names them.
+void record_for_administrator(ULONG number);
+
 // Messages collected in programming-interface mode, oldest first.
 std::vector<Message> api_messages();
 void clear_api_messages();

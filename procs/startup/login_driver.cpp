@@ -13,6 +13,7 @@
 #include "platform/rt/globals.hpp"
 #include "platform/text/fixed.hpp"
 #include "procs/exports.hpp"
+#include "procs/startup/administrator_records.hpp"
 #include "procs/startup/database_checks.hpp"
 #include "procs/startup/thread_connection.hpp"
 #include "shared/configuration_group.hpp"
@@ -92,6 +93,7 @@ LONG Obsluga_logowania(const LoginBuffers& b, LONG trybAS, LONG utworzWlasnaSesj
     CString haslo(b.haslo ? *b.haslo : std::string());
     const LONG rodzaj = Group::read([](const Group& g) { return g.RodzajAplikacji; });
     code = steps.log_in(rodzaj, op, haslo, handed_over, trybAS, trybWsadowy);
+    record_refused_login(op, Group::read([](const Group& g) { return g.PolaczenieBazy.NazwaBazy.str(); }), code);
     if (b.op) *b.op = text::cut(op, b.op_size);
     if (b.haslo) *b.haslo = text::cut(haslo, b.haslo_size);
     os::cleanse(haslo);

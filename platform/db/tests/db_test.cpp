@@ -761,4 +761,42 @@ TEST(DbFiles, AnotherConnectionKeepsTheLocksOfTheFirst) {
     fs::remove(f + "-shm");
 }
 
+// Every failed connection is recorded for the administrator with where it led and why, and
+// never with its password, however the source spells it.
+TEST(DbFiles, FailedConnectionsAreRecordedWithoutTheirPassword) {
+    std::string dir = tmp_dir() + "/conn-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const char* home = std::getenv("YEB_HOME");
+    const std::string old_home = home ? home : "";
+    setenv("YEB_HOME", dir.c_str(), 1);
+    struct Case {
+        std::string source;
+        std::vector<std::string> said;  // in the source's line, in this order
+    };
+    const std::vector<Case> cases = {
+        {"sqlite:" + dir + "/no/such/folder.yeb", {"cannot connect to sqlite:" + dir + "/no/such/folder.yeb: "}},
+        {"postgresql://ala:Tajne%21Haslo@/firma?host=" + dir + "/no-socket",
+         {"cannot connect to dbname=firma host=" + dir + "/no-socket user=ala: ", "No such file"}},
+        {"postgresql:///firma?host=" + dir + "/no-socket&password=Tajne!Haslo&port=5999", {"port=5999", "5999"}},
+        {"postgresql://ala:Tajne!Haslo@/firma?host=%ZZTajne!Haslo", {"cannot connect to a PostgreSQL source that cannot be read"}},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(db::open_thread(c.source)) << c.source;
+    setenv("YEB_HOME", old_home.c_str(), 1);
+    std::ifstream in(dir + "/system.log");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_NE(lines[i].find(" 3 operator ?: "), std::string::npos);
+        std::size_t at = 0;
+        for (const auto& part : cases[i].said) {
+            at = lines[i].find(part, at);
+            EXPECT_NE(at, std::string::npos) << part;
+        }
+        EXPECT_EQ(lines[i].find("Tajne"), std::string::npos);
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/log/debug_trace.hpp"
 #include "platform/log/exception_hook.hpp"
@@ -198,4 +199,35 @@ TEST(SystemLog, LevelsSwitchAndFile) {
     const std::string text = slurp(system_log_file());
     EXPECT_EQ(system_log_file(), dir + "/system.log");
     EXPECT_NE(text.find(" 3 one\\nforged line\n"), std::string::npos) << text;
+}
+
+namespace {
+std::string g_operator_at_work;
+std::string operator_at_work() { return g_operator_at_work; }
+std::string failing_source() { throw std::runtime_error("no group"); }
+}  // namespace
+
+// Each record names who was at work, whatever the source of that answers.
+TEST(SystemLog, AdministratorRecordsNameTheOperator) {
+    const std::string dir = make_temp_dir();
+    os::set_env("YEB_HOME", dir);
+    struct Case {
+        OperatorSource source;
+        std::string at_work;
+        std::string line;  // what follows the level
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "", "operator ?: nobody known"},
+        {&operator_at_work, "ADMIN   ", "operator ADMIN: trailing blanks dropped"},
+        {&operator_at_work, "", "operator ?: before the login"},
+        {&failing_source, "", "operator ?: a source that throws"},
+    };
+    for (const auto& c : cases) {
+        set_operator_source(c.source);
+        g_operator_at_work = c.at_work;
+        administrator_record(c.line.substr(c.line.find(": ") + 2));
+    }
+    set_operator_source(nullptr);
+    const std::string text = slurp(system_log_file());
+    for (const auto& c : cases) EXPECT_NE(text.find(" 3 " + c.line + "\n"), std::string::npos) << text;
 }

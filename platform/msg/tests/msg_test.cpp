@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
@@ -259,3 +266,29 @@ TEST(MsgSystemLog, LinesReachTheSinkWithTheirLevel) {
 }
 
 }  // namespace
+
+// A message that says it was recorded for the administrator is, shown or collected; the
+// others are not.
+TEST_F(MsgTest, MessagesForTheAdministratorReachTheSystemLog) {
+    std::string dir = std::string(std::getenv("YEB_TEST_TMP")) + "/msg-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const std::string old_home = std::getenv("YEB_HOME");
+    setenv("YEB_HOME", dir.c_str(), 1);
+    msg::GLOBALERRORS().add_entry(entry(7021, 1, 1, 1, "Sesja programu %1 operatora %2 nie została zakończona.|Zapisano."));
+    msg::record_for_administrator(7021);
+    msg::YEBERR(7021, "Handel", "JAN");
+    rt::QZAPIACTIVE = 1;
+    msg::YEBERR(7021, "Kasa", "EWA");
+    msg::YEBERR(30445, "a", "b");
+    rt::QZAPIACTIVE = 0;
+    msg::YEBERR(30445, "a", "b");
+    setenv("YEB_HOME", old_home.c_str(), 1);
+    std::ifstream in(dir + "/system.log");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(l.find("] ") + 2));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "3 operator ?: [7021] Sesja programu Handel operatora JAN nie została zakończona.",
+                         "3 operator ?: [7021] Sesja programu Kasa operatora EWA nie została zakończona."}));
+    EXPECT_EQ(screen->shown().size(), 2u);
+    std::filesystem::remove_all(dir);
+}

@@ -8,22 +8,28 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
+#include "platform/ext/database_collection.hpp"
 #include "platform/ext/dimensions.hpp"
 #include "platform/ext/global_queues.hpp"
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
+#include "platform/rt/command_line.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/rt/thread.hpp"
 #include "platform/time/time.hpp"
+#include "procs/login/neighbours.hpp"
 #include "procs/startup/database_checks.hpp"
 #include "procs/startup/global_queues.hpp"
+#include "procs/startup/login_driver.hpp"
 #include "procs/startup/session_row.hpp"
 #include "procs/startup/system_close.hpp"
+#include "procs/startup/module_entry.hpp"
 #include "procs/startup/tests/main_fixture.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -32,6 +38,7 @@ namespace {
 
 using Group = shared::Grupa_konfiguracji;
 namespace st = yeb::startup;
+namespace fs = std::filesystem;
 
 std::string version() {
     auto v = st::POBIERZWERSJEPROGRAMU();
@@ -165,6 +172,59 @@ TEST_P(SessionRow, FinalSweepClosesOnlyDeadRowsAndOnlyWithAWindow) {
             EXPECT_EQ(presenter_->shown().front().args[1], "ADAM");
         }
     }
+}
+
+// What the administrator learns from the system log: a session found left open, with the
+// operator at work; a refused login; a database the start cannot reach. Never a password.
+TEST_P(SessionRow, TheSystemLogKeepsWhatTheAdministratorIsToLearn) {
+    const std::string entry = ext::KOLEKCJABAZ_POBIERZ(name_);
+    ASSERT_FALSE(entry.empty());
+    std::string home = tmp_ + "/admin-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(home.data()), nullptr);
+    const std::string old_home = std::getenv("YEB_HOME");
+    setenv("YEB_HOME", home.c_str(), 1);
+    ASSERT_TRUE(ext::register_database(name_, entry));
+    ASSERT_TRUE(ext::register_database("NOWHERE", "NET:" + home + "/no/such/folder.yeb,sqlite"));
+
+    outside("UPDATE YEB.Sesje SET SES_Aktywna = 1");
+    Group::update([](Group& g) { g.SesjaId = 0; });
+    add_foreign_row("JAN", here(), false);
+    ASSERT_EQ(st::INICJUJSESJE(5), 0);
+    st::ZAMKNIECIE_SYSTEMU();
+    Group::reset();
+    EXPECT_NE(start("ADMIN", "zle-haslo"), 0);  // the login window closes unanswered
+    Group::reset();
+    CString baza(name_), op("EWA"), haslo(std::string(kPassword) + "x");
+    const auto pause = login::neighbours().pause;
+    login::neighbours().pause = [](int) {};  // the wait after a refused batch login
+    EXPECT_EQ(st::OBSLUGA_LOGOWANIA(&baza, &op, &haslo, LONG{0}, LONG{0}, SHORT{1}), -5);  // batch mode
+    login::neighbours().pause = pause;
+    Group::reset();
+    rt::set_command_line({"baza=NOWHERE", "operator=ADMIN", std::string("haslo=") + kPassword});
+    EXPECT_NE(st::INICJALIZACJA_SYSTEMU(std::nullopt), 0);
+    setenv("YEB_HOME", old_home.c_str(), 1);
+
+    std::ifstream in(home + "/system.log");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::vector<std::string> wanted = {
+        " 3 operator ADMIN: [7021] Program wykrył, że poprzednia sesja programu yebtest na którym pracował "
+        "operator JAN nie została poprawnie zakończona.",
+        ": odmowa logowania operatora ADMIN do bazy " + name_ + ": nie wpuszczono w oknie logowania albo logowanie "
+        "przerwano (1)",
+        ": odmowa logowania operatora EWA do bazy " + name_ + ": błędne hasło lub hasło niezgodne z wymogami (-5)",
+        ": cannot connect to sqlite:" + home + "/no/such/folder.yeb: ",
+    };
+    std::size_t at = 0;
+    for (const auto& w : wanted) {
+        while (at < lines.size() && lines[at].find(w) == std::string::npos) ++at;
+        EXPECT_LT(at, lines.size()) << "no line holding \"" << w << "\" in order:\n" << ::testing::PrintToString(lines);
+    }
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find("zle-haslo"), std::string::npos) << l;
+        EXPECT_EQ(l.find(kPassword), std::string::npos) << l;
+    }
+    fs::remove_all(home);
 }
 
 // Shows what a ScriptedPresenter shows, and runs `on_warning_25` while warning 25 is up.
