@@ -16,15 +16,7 @@ std::string where_key(const TableDef& t, const Position& row, std::vector<Param>
     for (std::size_t i = 0; i < kc.size() && i < row.key.size(); ++i) {
         w += i ? " AND " : " WHERE ";
         w += std::string(t.columns()[static_cast<std::size_t>(kc[i])].name) + " = ?";
-        const Value& v = row.key[i];
-        if (auto* n = std::get_if<std::int64_t>(&v))
-            ps.push_back(*n);
-        else if (auto* d = std::get_if<double>(&v))
-            ps.push_back(*d);
-        else if (auto* s = std::get_if<std::string>(&v))
-            ps.push_back(std::string_view(*s));
-        else
-            ps.push_back(nullptr);
+        ps.push_back(column_param(t.columns()[static_cast<std::size_t>(kc[i])], row.key[i]));
     }
     return w;
 }

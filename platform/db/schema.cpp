@@ -117,6 +117,95 @@ bool read_present(Connection& c, Present& p) {
                 [&](Statement& s) { p.indexes.insert(lower(s.get_text(0))); });
 }
 
+bool in_a_key(const TableDef& t, std::string_view column) {
+    for (const Key& k : t.keys())
+        for (std::string_view c : k.columns)
+            if (lower(c) == lower(column)) return true;
+    return false;
+}
+
+// SQLite cannot drop a column that a key holds, so a table whose floating-point key column
+// becomes decimal is built again beside the old one: every row copied, the converted
+// columns' values rounded to their scale as units, the columns the dictionary does not know
+// kept as they were, then the old table's indexes made again on the new one.
+bool rebuild_sqlite_with_decimals(Connection& c, const TableDef& t, Present& p, std::vector<std::string>* log,
+                                  DriverError* error) {
+    const std::string name(t.name()), tn = lower(name), tmp_name = name + "__yeb_rebuild";
+    struct Old {
+        std::string name, type, dflt;
+        bool notnull = false;
+    };
+    std::vector<Old> old;
+    std::vector<std::string> indexes;
+    auto rows = [&](const std::string& sql, auto&& each) {
+        Statement* st = c.prepare(sql);
+        if (!st || !st->execute({})) {
+            if (st) st->reset();
+            if (error) *error = c.last_error();
+            return false;
+        }
+        while (st->next_row()) each(*st);
+        st->reset();
+        return true;
+    };
+    if (!rows("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('" + tn + "', 'YEB')",
+              [&](Statement& s) {
+                  old.push_back({std::string(s.get_text(0)), std::string(s.get_text(1)), std::string(s.get_text(3)),
+                                 s.get_int(2) != 0});
+              }) ||
+        !rows("SELECT sql FROM YEB.sqlite_master WHERE type = 'index' AND lower(tbl_name) = '" + tn +
+                  "' AND sql IS NOT NULL",
+              [&](Statement& s) { indexes.emplace_back(s.get_text(0)); }))
+        return false;
+
+    const TableDef tmp(tmp_name, t.prefix(), t.columns(), t.keys());
+    std::string script = "SAVEPOINT yeb_decimal; " + table_ddl(tmp, Engine::sqlite).front() + "; ";
+    std::string into, from;
+    std::vector<std::string> converted;
+    for (const Old& o : old) {
+        const int ci = t.column_index(o.name);
+        if (ci < 0) {
+            script += "ALTER TABLE YEB." + tmp_name + " ADD COLUMN " + o.name + " " + o.type;
+            if (!o.dflt.empty()) script += std::string(o.notnull ? " NOT NULL" : "") + " DEFAULT " + o.dflt;
+            script += "; ";
+        }
+        const Column* col = ci < 0 ? nullptr : &t.columns()[static_cast<std::size_t>(ci)];
+        std::string value = o.name;
+        if (col && col->type == ColType::decimal && p.real_columns.count({tn, lower(o.name)})) {
+            std::string factor = "1";
+            factor.append(col->scale, '0');
+            value = "CAST(round(" + o.name + " * " + factor + ") AS INTEGER)";
+            converted.push_back(o.name);
+        }
+        into += (into.empty() ? "" : ",") + o.name;
+        from += (from.empty() ? "" : ",") + value;
+    }
+    script += "INSERT INTO YEB." + tmp_name + " (" + into + ") SELECT " + from + " FROM YEB." + name + "; ";
+    script += "DROP TABLE YEB." + name + "; ALTER TABLE YEB." + tmp_name + " RENAME TO " + name + "; ";
+    // The stored text names no schema: the index goes back into the company file.
+    for (std::string ix : indexes) {
+        const std::size_t at = lower(ix).find(" index ");
+        if (at == std::string::npos) continue;
+        ix.insert(at + 7, "YEB.");
+        script += ix + "; ";
+    }
+    script += "RELEASE yeb_decimal";
+    if (!c.exec_script(script)) {
+        if (error) *error = c.last_error();
+        c.exec_script("ROLLBACK TO yeb_decimal; RELEASE yeb_decimal");
+        return false;
+    }
+    for (const auto& n : converted) {
+        p.real_columns.erase({tn, lower(n)});
+        if (log) log->push_back("converted column " + t.qualified() + "." + n);
+    }
+    for (const Column& col : t.columns()) {
+        if (p.columns.insert({tn, lower(col.name)}).second && log)
+            log->push_back("added column " + t.qualified() + "." + std::string(col.name));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> schema_ddl(Engine e) {
@@ -168,6 +257,13 @@ bool upgrade_schema(Connection& c, std::span<const TableDef* const> tables, std:
                 if (!run(s)) return false;
             if (log) log->push_back("created table " + t->qualified());
             continue;
+        }
+        if (c.engine() == Engine::sqlite) {
+            bool key_column = false;
+            for (const Column& col : t->columns())
+                key_column = key_column || (col.type == ColType::decimal &&
+                                            p.real_columns.count({tn, lower(col.name)}) && in_a_key(*t, col.name));
+            if (key_column && !rebuild_sqlite_with_decimals(c, *t, p, log, error)) return false;
         }
         for (int i = 0; i < static_cast<int>(t->columns().size()); ++i) {
             const Column& col = t->columns()[static_cast<std::size_t>(i)];

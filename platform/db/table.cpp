@@ -38,7 +38,7 @@ Value to_value(const Param& p) {
         case Param::Kind::real: return p.real();
         case Param::Kind::text:
         case Param::Kind::bytes: return std::string(p.text());
-        case Param::Kind::scaled: return scaled_text(p.integer(), p.scale());  // not a key column
+        case Param::Kind::scaled: return scaled_text(p.integer(), p.scale());  // column_param reads it back
         default: return std::monostate{};
     }
 }
@@ -50,6 +50,14 @@ Param to_param(const Value& v) {
 }
 enum Slot { kInsert, kInsertId, kUpdate, kDelete, kExists, kGet0 };
 }  // namespace
+
+Param column_param(const Column& c, const Value& v) {
+    if (c.type == ColType::decimal)
+        if (auto* s = std::get_if<std::string>(&v))
+            if (auto d = num::Decimal::parse(*s))
+                return Param::scaled(detail::units(*d, c.scale, c.precision), c.scale);
+    return to_param(v);
+}
 
 TableDef::TableDef(std::string_view name, std::string_view prefix, std::vector<Column> columns,
                    std::vector<Key> keys, std::string_view identity)
@@ -177,7 +185,8 @@ bool Cursor::fetch(bool forward) {
     const auto& kc = d.key_columns(key_);
     for (int i = 0; i < range_cols_; ++i) {
         add(std::string(d.columns()[static_cast<std::size_t>(kc[static_cast<std::size_t>(i)])].name) + " = ?");
-        ps.push_back(to_param(range_[static_cast<std::size_t>(i)]));
+        ps.push_back(column_param(d.columns()[static_cast<std::size_t>(kc[static_cast<std::size_t>(i)])],
+                                  range_[static_cast<std::size_t>(i)]));
     }
     if (has_anchor_) {
         std::string l = "(", r = "(";
@@ -596,7 +605,8 @@ bool TableBase::reget(const Position& p) {
     Statement* st = stmt_lazy(kExists, [&] { return "SELECT " + def_.select_list() + " FROM " + def_.qualified() + key_where(); });
     if (!st) return false;
     params_.clear();
-    for (std::size_t i = 0; i < kc.size(); ++i) params_.push_back(to_param(keep[i]));
+    for (std::size_t i = 0; i < kc.size(); ++i)
+        params_.push_back(column_param(def_.columns()[static_cast<std::size_t>(kc[i])], keep[i]));
     if (!st->execute(params_)) {
         st->reset();
         return set_driver_error(conn_->last_error(), false), false;

@@ -195,6 +195,10 @@ struct Position {
     bool empty() const { return key.empty(); }
 };
 
+// A column's value kept as a Value (a key of a Position, a range) back as the column binds
+// it: a decimal's exact text as its units at the column's scale, anything else as it is.
+Param column_param(const Column& c, const Value& v);
+
 // A walk in key order over a table's rows, optionally filtered and limited to a range.
 class Cursor {
 public:

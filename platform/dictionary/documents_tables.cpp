@@ -8,6 +8,7 @@ using db::Key;
 using db::TableDef;
 
 #define C(R, m, ...) db::col<&R::m>(#m __VA_OPT__(, ) __VA_ARGS__)
+#define D(R, m, p, s) db::dec_col<&R::m, p, s>(#m)
 
 YEB_TABLE(UpoNagRec) {
     using R = UpoNagRec;
@@ -223,7 +224,7 @@ YEB_TABLE(ZamNagRec) {
 YEB_TABLE(ZamElemRec) {
     using R = ZamElemRec;
     static const TableDef d("ZamElem", "ZaE",
-                            {C(R, ZaE_GIDNumer), C(R, ZaE_GIDLp), C(R, ZaE_Waluta, 3), C(R, ZaE_StawkaPod),
+                            {C(R, ZaE_GIDNumer), C(R, ZaE_GIDLp), C(R, ZaE_Waluta, 3), D(R, ZaE_StawkaPod, 5, 2),
                              C(R, ZaE_FlagaVat), C(R, ZaE_GIDTyp), C(R, ZaE_GIDFirma), C(R, ZaE_TwrNumer),
                              C(R, ZaE_MagTyp), C(R, ZaE_MagFirma), C(R, ZaE_MagNumer), C(R, ZaE_MAGLp)},
                             {Key{"Primary", {"ZaE_GIDNumer", "ZaE_GIDLp"}, true}});
@@ -233,12 +234,13 @@ YEB_TABLE(ZamElemRec) {
 YEB_TABLE(ZamVatRec) {
     using R = ZamVatRec;
     static const TableDef d("ZamVat", "ZaV",
-                            {C(R, ZaV_GIDNumer), C(R, ZaV_StawkaPod), C(R, ZaV_FlagaVat), C(R, ZaV_Waluta, 3),
-                             C(R, ZaV_KursM), C(R, ZaV_KursL)},
+                            {C(R, ZaV_GIDNumer), D(R, ZaV_StawkaPod, 5, 2), C(R, ZaV_FlagaVat), C(R, ZaV_Waluta, 3),
+                             C(R, ZaV_KursM), D(R, ZaV_KursL, 7, 2)},
                             {Key{"Primary", {"ZaV_GIDNumer", "ZaV_StawkaPod", "ZaV_FlagaVat", "ZaV_Waluta"}, true}});
     return d;
 }
 
 #undef C
+#undef D
 
 }  // namespace yeb::dict

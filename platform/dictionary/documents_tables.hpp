@@ -292,7 +292,7 @@ struct ZamElemRec {
     std::int32_t ZaE_GIDNumer = 0;
     std::int16_t ZaE_GIDLp = 0;
     std::string ZaE_Waluta;
-    double ZaE_StawkaPod = 0;
+    num::Decimal ZaE_StawkaPod;  // DECIMAL(5,2), the VAT rate in per cent
     std::uint8_t ZaE_FlagaVat = 0;
     std::int16_t ZaE_GIDTyp = 0;
     std::int32_t ZaE_GIDFirma = 0;
@@ -308,11 +308,11 @@ struct ZamElemRec {
 // primary (ZaV_GIDNumer, ZaV_StawkaPod, ZaV_FlagaVat, ZaV_Waluta).
 struct ZamVatRec {
     std::int32_t ZaV_GIDNumer = 0;
-    double ZaV_StawkaPod = 0;
+    num::Decimal ZaV_StawkaPod;  // DECIMAL(5,2), as ZaE_StawkaPod
     std::uint8_t ZaV_FlagaVat = 0;
     std::string ZaV_Waluta;
     std::int32_t ZaV_KursM = 0;
-    double ZaV_KursL = 0;
+    num::Decimal ZaV_KursL;  // DECIMAL(7,2), as WaE_KursL
     static const db::TableDef& def();
 };
 

@@ -32,6 +32,9 @@ std::vector<RateType>& kursy() {
     return q;
 }
 
+// A rate of 2 places as the LONG callers take: the rate times 100 (4.50 gives 450).
+LONG hundredths(const num::Decimal& rate) { return static_cast<LONG>((rate * num::Decimal(100)).round(0).to_double()); }
+
 std::string home_currency() {
     return shared::Grupa_konfiguracji::read([](const auto& g) { return g.WalutaSystemowa.str(); });
 }
@@ -245,7 +248,7 @@ LONG AKTUALNYKURSWALUTYZAM(CString& symbol, LONG& rate100, LONG& units, LONG& ra
         zv->rec.ZaV_StawkaPod = line.ZaE_StawkaPod;
         zv->rec.ZaV_FlagaVat = line.ZaE_FlagaVat;
         if (zv->get(0)) {
-            rate100 = static_cast<LONG>(num::round_real(zv->rec.ZaV_KursL * 100, 0));
+            rate100 = hundredths(zv->rec.ZaV_KursL);
             units = zv->rec.ZaV_KursM;
             from_table = false;
         }
@@ -272,7 +275,7 @@ LONG AKTUALNYKURSWALUTYZAM(CString& symbol, LONG& rate100, LONG& units, LONG& ra
             r.WaE_KursL = 1;
             r.WaE_KursM = 1;
         }
-        rate100 = static_cast<LONG>((r.WaE_KursL * num::Decimal(100)).round(0).to_double());
+        rate100 = hundredths(r.WaE_KursL);
         units = r.WaE_KursM;
     }
     return 1;

@@ -666,6 +666,155 @@ TEST_P(DbTest, UpgradeConvertsFloatingPointColumnsToDecimals) {
     }
 }
 
+// A decimal column in a key: rows in the numbers' order (not their texts'), found, ranged
+// and found again by their exact values.
+struct DecKeyRec {
+    std::int32_t DK_Grupa = 0;
+    yeb::num::Decimal DK_Stawka;  // DECIMAL(5,2)
+    std::string DK_Nazwa;
+    static const db::TableDef& def() {
+        static const db::TableDef d("TestDecKey", "DK",
+                                    {db::col<&DecKeyRec::DK_Grupa>("DK_Grupa"),
+                                     db::dec_col<&DecKeyRec::DK_Stawka, 5, 2>("DK_Stawka"),
+                                     db::col<&DecKeyRec::DK_Nazwa>("DK_Nazwa", 20)},
+                                    {db::Key{"Primary", {"DK_Grupa", "DK_Stawka"}, true},
+                                     db::Key{"Stawka", {"DK_Stawka"}, false}});
+        return d;
+    }
+};
+
+// The table as an older dictionary kept it: the rate as floating point, and a column the
+// newer dictionary no longer names.
+struct OldDecKeyRec {
+    std::int32_t DK_Grupa = 0;
+    double DK_Stawka = 0;
+    std::string DK_Nazwa;
+    std::int32_t DK_Stare = 0;
+    static const db::TableDef& def() {
+        static const db::TableDef d("TestDecKey", "DK",
+                                    {db::col<&OldDecKeyRec::DK_Grupa>("DK_Grupa"),
+                                     db::col<&OldDecKeyRec::DK_Stawka>("DK_Stawka"),
+                                     db::col<&OldDecKeyRec::DK_Nazwa>("DK_Nazwa", 20),
+                                     db::col<&OldDecKeyRec::DK_Stare>("DK_Stare")},
+                                    {db::Key{"Primary", {"DK_Grupa", "DK_Stawka"}, true},
+                                     db::Key{"Stawka", {"DK_Stawka"}, false}});
+        return d;
+    }
+};
+
+// The rows of the key-order walk, "group:rate:name".
+std::vector<std::string> walk(db::Table<DecKeyRec>& t, int key) {
+    std::vector<std::string> out;
+    t.set(key);
+    while (t.next()) out.push_back(std::to_string(t.rec.DK_Grupa) + ":" + t.rec.DK_Stawka.to_string() + ":" + t.rec.DK_Nazwa);
+    return out;
+}
+
+TEST_P(DbTest, DecimalKeysOrderFindAndRangeByTheirValues) {
+    using yeb::num::Decimal;
+    std::vector<const db::TableDef*> defs{&DecKeyRec::def()};
+    db::DriverError e;
+    ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, nullptr, &e)) << e.message;
+    auto& t = db::thread_table<DecKeyRec>();
+    ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<DecKeyRec>()), 0);
+    const std::pair<int, const char*> rows[] = {{1, "10"}, {1, "2"}, {1, "-1.5"}, {1, "0.05"}, {1, "0.5"}, {2, "2"}, {2, "23"}};
+    for (const auto& [g, r] : rows) {
+        t.clear();
+        t.rec.DK_Grupa = g;
+        t.rec.DK_Stawka = *Decimal::parse(r);
+        t.rec.DK_Nazwa = std::string("n") + r;
+        ASSERT_TRUE(t.add()) << db::FILEERROR();
+    }
+    t.rec.DK_Grupa = 1;
+    t.rec.DK_Stawka = *Decimal::parse("2.00");
+    EXPECT_FALSE(t.add());  // the same key, written another way
+    EXPECT_EQ(walk(t, 0), (std::vector<std::string>{"1:-1.50:n-1.5", "1:0.05:n0.05", "1:0.50:n0.5", "1:2.00:n2",
+                                                     "1:10.00:n10", "2:2.00:n2", "2:23.00:n23"}));
+    EXPECT_EQ(walk(t, 1), (std::vector<std::string>{"1:-1.50:n-1.5", "1:0.05:n0.05", "1:0.50:n0.5", "1:2.00:n2",
+                                                     "2:2.00:n2", "1:10.00:n10", "2:23.00:n23"}));
+    // Found by the exact value; another rate of the group is another row.
+    t.clear();
+    t.rec.DK_Grupa = 1;
+    t.rec.DK_Stawka = *Decimal::parse("0.5");
+    ASSERT_TRUE(t.get(0));
+    EXPECT_EQ(t.rec.DK_Nazwa, "n0.5");
+    t.rec.DK_Stawka = *Decimal::parse("0.51");
+    EXPECT_FALSE(t.get(0));
+    // A range over the rate, and a row found again by its position.
+    {
+        db::View<DecKeyRec> v(t, 1);
+        t.rec.DK_Stawka = *Decimal::parse("2");
+        v.set_range(1);
+        ASSERT_TRUE(v.open());
+        std::vector<int> groups;
+        while (v.next()) groups.push_back(t.rec.DK_Grupa);
+        EXPECT_EQ(groups, (std::vector<int>{1, 2}));
+    }
+    t.clear();
+    t.rec.DK_Grupa = 1;
+    t.rec.DK_Stawka = *Decimal::parse("10");
+    ASSERT_TRUE(t.get(0));
+    const db::Position at = t.position();
+    t.set(0);
+    ASSERT_TRUE(t.next());
+    ASSERT_TRUE(t.reget(at));
+    EXPECT_EQ(t.rec.DK_Nazwa, "n10");
+    t.rec.DK_Nazwa = "dziesiec";
+    ASSERT_TRUE(t.put()) << db::FILEERROR();
+    ASSERT_TRUE(t.next());
+    EXPECT_EQ(t.rec.DK_Grupa, 2);
+    EXPECT_EQ(t.rec.DK_Stawka.to_string(), "2.00");
+    const auto n = db::query_value("SELECT COUNT(*) FROM YEB.TestDecKey WHERE DK_Nazwa = 'dziesiec' AND DK_Stawka > ?",
+                                   {db::Param::scaled(999, 2)});
+    ASSERT_TRUE(n);
+    EXPECT_EQ(db::value_integer(*n), 1);
+}
+
+// An upgrade turns a floating-point key column into a decimal one without losing a row,
+// a value, a column the dictionary no longer names or a key, once.
+TEST_P(DbTest, UpgradeConvertsAFloatingPointKeyColumn) {
+    db::DriverError e;
+    std::vector<const db::TableDef*> old_defs{&OldDecKeyRec::def()};
+    ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), old_defs, nullptr, &e)) << e.message;
+    {
+        auto& t = db::thread_table<OldDecKeyRec>();
+        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<OldDecKeyRec>()), 0);
+        const std::tuple<int, double, const char*, int> rows[] = {
+            {1, 23, "a", 5}, {1, 8, "b", 6}, {1, 0.05, "c", 7}, {2, 999.99, "d", 8}, {2, -5.5, "e", 9}};
+        for (const auto& [g, r, n, old] : rows) {
+            t.clear();
+            t.rec = OldDecKeyRec{g, r, n, old};
+            ASSERT_TRUE(t.add()) << db::FILEERROR();
+        }
+        t.close();
+    }
+    std::vector<const db::TableDef*> defs{&DecKeyRec::def()};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::vector<std::string> log;
+        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, &log, &e)) << e.message;
+        EXPECT_EQ(log, run == 0 ? std::vector<std::string>{"converted column YEB.TestDecKey.DK_Stawka"}
+                                : std::vector<std::string>{});
+        EXPECT_TRUE(db::check_schema(*db::thread_connection(), defs).empty());
+        auto& t = db::thread_table<DecKeyRec>();
+        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<DecKeyRec>()), 0);
+        EXPECT_EQ(walk(t, 0), (std::vector<std::string>{"1:0.05:c", "1:8.00:b", "1:23.00:a", "2:-5.50:e", "2:999.99:d"}));
+        EXPECT_EQ(walk(t, 1), (std::vector<std::string>{"2:-5.50:e", "1:0.05:c", "1:8.00:b", "1:23.00:a", "2:999.99:d"}));
+        t.close();
+        const auto sum = db::query_value("SELECT SUM(DK_Stare) FROM YEB.TestDecKey");
+        ASSERT_TRUE(sum);
+        EXPECT_EQ(db::value_integer(*sum), 35);
+    }
+    // The key still refuses a second row of the same group and rate.
+    auto& t = db::thread_table<DecKeyRec>();
+    ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<DecKeyRec>()), 0);
+    t.clear();
+    t.rec.DK_Grupa = 1;
+    t.rec.DK_Stawka = *yeb::num::Decimal::parse("8");
+    EXPECT_FALSE(t.add());
+    t.close();
+}
+
 TEST_P(DbTest, DictionarySchemaCreatesUpgradesAndChecks) {
     auto& c = *db::thread_connection();
     db::DriverError e;

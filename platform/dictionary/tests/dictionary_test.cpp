@@ -69,9 +69,6 @@ TEST(Dictionary, EveryRegisteredDefinitionIsWellFormed) {
                 ASSERT_LT(ci, static_cast<int>(t->columns().size()));
                 EXPECT_TRUE(t->columns()[static_cast<std::size_t>(ci)].in_record())
                     << key.name << " orders by a streamed column";
-                // Walks compare key values as texts or integers; a decimal key would not.
-                EXPECT_NE(t->columns()[static_cast<std::size_t>(ci)].type, db::ColType::decimal)
-                    << key.name << " orders by a decimal column";
             }
         }
         if (t->identity() >= 0) {

@@ -280,7 +280,7 @@ protected:
         v.rec.ZaV_FlagaVat = 2;
         v.rec.ZaV_Waluta = "USD";
         v.rec.ZaV_KursM = 1;
-        v.rec.ZaV_KursL = 4.05;
+        v.rec.ZaV_KursL = *num::Decimal::parse("4.05");
         ASSERT_TRUE(v.add()) << db::FILEERROR();
         auto& line = db::thread_table<dict::ZamElemRec>().rec;
         line.ZaE_GIDNumer = 77;
@@ -345,6 +345,34 @@ TEST_P(OrderRate, OwnRateMissingFallsBackToTheTable) {
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(o.rate, 12345);
     EXPECT_EQ(o.units, 100);
+}
+
+// The order's own rate is found by the line's exact VAT rate, a fraction of a per cent
+// telling two summary rows apart.
+TEST_P(OrderRate, OwnRateOfAFractionalVatRate) {
+    auto& v = db::thread_table<dict::ZamVatRec>();
+    for (const auto& [vat, rate] : {std::pair{"5.5", "4.17"}, std::pair{"5.05", "4.21"}, std::pair{"0.5", "4.19"}}) {
+        v.clear();
+        v.rec.ZaV_GIDNumer = 77;
+        v.rec.ZaV_StawkaPod = *num::Decimal::parse(vat);
+        v.rec.ZaV_FlagaVat = 2;
+        v.rec.ZaV_Waluta = "USD";
+        v.rec.ZaV_KursM = 10;
+        v.rec.ZaV_KursL = *num::Decimal::parse(rate);
+        ASSERT_TRUE(v.add()) << db::FILEERROR();
+    }
+    header(2, 0);
+    struct Case {
+        const char* vat;
+        LONG rate, units;
+    } cases[] = {{"5.5", 417, 10}, {"5.50", 417, 10}, {"5.05", 421, 10}, {"0.5", 419, 10}, {"23", 405, 1}, {"5", 12345, 100}};
+    for (const auto& c : cases) {
+        db::thread_table<dict::ZamElemRec>().rec.ZaE_StawkaPod = *num::Decimal::parse(c.vat);
+        const Out o = order("USD", kDay);
+        EXPECT_EQ(o.result, 1) << c.vat;
+        EXPECT_EQ(o.rate, c.rate) << c.vat;
+        EXPECT_EQ(o.units, c.units) << c.vat;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Rates, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
