@@ -150,22 +150,29 @@ std::optional<Decimal> deformat_number(std::string_view text, const NumberPictur
     std::string s(text);
     if (!pic.prefix.empty()) text::replace_all(s, pic.prefix, "");
     if (!pic.suffix.empty()) text::replace_all(s, pic.suffix, "");
-    const char point_char = pic.decimal == 'v' ? '\0' : pic.decimal == '\0' ? '.' : pic.decimal;
-    const char group = pic.grouping == point_char ? '\0' : pic.grouping;
+    // Without places a picture that groups by "." shows no decimal point: each "." groups.
+    // One that groups by its own decimal symbol shows the places after the last one.
+    const char point_char = pic.decimal == 'v'    ? '\0'
+                            : pic.decimal != '\0' ? pic.decimal
+                            : pic.grouping == '.' ? '\0'
+                                                  : '.';
+    const char group = pic.grouping;
+    const std::size_t last_point = group != '\0' && group == point_char ? s.rfind(point_char) : std::string::npos;
     std::string digits;
     bool neg = false, point = false, trailing_minus = false;
-    for (const char c : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
         if (trailing_minus && c != ' ') return std::nullopt;
         if (is_digit(c)) {
             digits.push_back(c);
+        } else if (c == point_char && !point && (group != point_char || i == last_point)) {
+            point = true;
+            digits.push_back('.');
         } else if (c == ' ' || (c == group && !point)) {
             continue;
         } else if (c == '-' && !neg) {
             neg = true;
             trailing_minus = !digits.empty();
-        } else if (c == point_char && !point) {
-            point = true;
-            digits.push_back('.');
         } else {
             return std::nullopt;
         }

@@ -1,5 +1,5 @@
 // libFuzzer target: any picture and any value format without harm; a number picture shows
-// exactly its width, and what it shows reads back as a number.
+// exactly its width, and what it shows reads back as the value it shows.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,11 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto p = num::parse_number_picture(picture); p && p->width < 4096) {
         const std::string exact = num::format_number(value, *p);
         check(yeb::text::char_count(exact) == static_cast<std::size_t>(p->width));
-        // Grouping by "." is not read back yet ("N9." shows 1.405.532, which reads as no
-        // number), nor a grouping that is the decimal symbol ("N8..2").
-        const bool ambiguous = p->grouping == '.' || p->grouping == p->decimal;
-        if (!ambiguous && exact.find('#') == std::string::npos && p->prefix.empty() && p->suffix.empty())
-            check(num::deformat_number(exact, *p).has_value());
+        // A value that does not fit shows "#" in every place (nothing in a width of 0).
+        const bool fits = !exact.empty() && exact.find('#') == std::string::npos;
+        if (fits && p->prefix.empty() && p->suffix.empty()) {
+            const auto back = num::deformat_number(exact, *p);
+            check(back.has_value() && *back == value.round(p->places));
+        }
     }
     return 0;
 }

@@ -197,6 +197,17 @@ TEST(NumberPicture, ReadsBack) {
         {"5", "@n6v2", "0.05"},
         {" 1.50 MB", "@n8.2~ MB~", "1.50"},
         {"   ", "@n8.2", "0"},
+        // Grouping by "." without places: every "." groups.
+        {"1.405.532", "N9.", "1405532"},
+        {" -1.405.532", "@n-11.", "-1405532"},
+        {"      12", "@n8.", "12"},
+        // Grouping by the decimal symbol itself: the last one is the decimal point.
+        {"1.234.56", "@n8..2", "1234.56"},
+        {"1,234,56", "@n8`2", "1234.56"},
+        {"12,5", "@n8`2", "12.5"},
+        {"  1234", "@n8`2", "1234"},
+        // Without places and with another grouping a typed point still reads as one.
+        {"12.5", "@n8", "12.5"},
     };
     for (const Case& c : cases) {
         auto v = deformat_number(c.text, c.picture);
@@ -205,6 +216,20 @@ TEST(NumberPicture, ReadsBack) {
     }
     EXPECT_FALSE(deformat_number("12x", "@n8.2").has_value());
     EXPECT_FALSE(deformat_number("1-2", "@n8.2").has_value());
+    EXPECT_FALSE(deformat_number("1,234.5,6", "@n-15.2").has_value());  // a group after the point
+    // What a picture shows reads back as the value shown, whatever its grouping.
+    for (const char* picture : {"N9.", "@n-12.", "@n12..2", "@n12`2", "@n12.`2", "@n12_`2", "@n-13.2"}) {
+        for (const char* value : {"1405532", "-1405532", "0.05", "-999.99", "1000"}) {
+            const auto pic = parse_number_picture(picture);
+            ASSERT_TRUE(pic) << picture;
+            const Decimal shown_value = D(value).round(pic->places);
+            const std::string shown = format_number(shown_value, *pic);
+            if (shown.find('#') != std::string::npos) continue;
+            const auto back = deformat_number(shown, *pic);
+            ASSERT_TRUE(back) << picture << " " << shown;
+            EXPECT_EQ(*back, shown_value) << picture << " " << shown;
+        }
+    }
 }
 
 TEST(DatePicture, FormatsAndReadsBack) {
