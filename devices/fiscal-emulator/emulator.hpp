@@ -67,7 +67,8 @@ struct Arg {
 // One journal line: "<seq>\t<face>\t<name>\t<answer>[\t<arg>...]", where an argument is
 // "w<width>:<text>" (FP_ text; "w<width>!:" when no NUL came within the width),
 // "s:<text>" (object text) or "n:<number>"; a refusal by the fault plan answers
-// "<answer>*". Tabs, line breaks and backslashes in texts are escaped.
+// "<answer>*". Tabs, line breaks and backslashes in texts are escaped, and a "*" that ends
+// the answer itself; a backslash before any other character stands for itself.
 struct Entry {
     std::int64_t seq = 0;
     std::string face;  // "fp" or "com"
@@ -75,6 +76,7 @@ struct Entry {
     std::string answer;
     bool fault = false;
     std::vector<Arg> args;
+    bool operator==(const Entry&) const = default;
 };
 
 std::string format_entry(const Entry&);

@@ -45,19 +45,34 @@ std::string escape(std::string_view s) {
     return out;
 }
 
-std::vector<std::string> split_fields(std::string_view line) {
+// The fields of a line, escapes read. A backslash before any other character stands for
+// itself, so a line written by hand ("C:\data") keeps its text. `starred` (when given)
+// tells of each field whether it ends in a "*" that no backslash escapes.
+std::vector<std::string> split_fields(std::string_view line, std::vector<bool>* starred = nullptr) {
     std::vector<std::string> out(1);
+    std::vector<bool> star(1, false);
     for (std::size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
         if (c == '\t') {
             out.emplace_back();
-        } else if (c == '\\' && i + 1 < line.size()) {
-            char n = line[++i];
-            out.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+            star.push_back(false);
+            continue;
+        }
+        star.back() = c == '*';
+        if (c == '\\' && i + 1 < line.size()) {
+            switch (const char n = line[++i]) {
+                case 't': out.back() += '\t'; break;
+                case 'n': out.back() += '\n'; break;
+                case 'r': out.back() += '\r'; break;
+                case '\\':
+                case '*': out.back() += n; break;
+                default: out.back() += '\\'; out.back() += n;
+            }
         } else {
             out.back() += c;
         }
     }
+    if (starred) *starred = std::move(star);
     return out;
 }
 
@@ -337,8 +352,11 @@ std::vector<Entry> read_journal(const Paths& paths) {
 
 // The journal's line format lives here too: it shares the escaping.
 std::string format_entry(const Entry& e) {
-    std::string out = std::to_string(e.seq) + "\t" + e.face + "\t" + escape(e.name) + "\t" +
-                      escape(e.answer) + (e.fault ? "*" : "");
+    // A "*" that ends the answer itself is escaped: a bare one marks a refusal.
+    std::string answer = escape(e.answer);
+    if (!answer.empty() && answer.back() == '*') answer.insert(answer.size() - 1, "\\");
+    std::string out = std::to_string(e.seq) + "\t" + escape(e.face) + "\t" + escape(e.name) + "\t" + answer +
+                      (e.fault ? "*" : "");
     for (const auto& a : e.args) {
         out += '\t';
         if (!a.is_text)
@@ -353,14 +371,15 @@ std::string format_entry(const Entry& e) {
 }
 
 std::optional<Entry> parse_entry(std::string_view line) {
-    auto f = split_fields(line);
+    std::vector<bool> starred;
+    auto f = split_fields(line, &starred);
     if (f.size() < 4) return std::nullopt;
     Entry e;
     e.seq = num(f[0]);
     e.face = f[1];
     e.name = f[2];
     e.answer = f[3];
-    if (!e.answer.empty() && e.answer.back() == '*') {
+    if (starred[3]) {
         e.fault = true;
         e.answer.pop_back();
     }
@@ -376,7 +395,10 @@ std::optional<Entry> parse_entry(std::string_view line) {
         } else if (tag == "s") {
         } else if (tag.size() > 1 && tag[0] == 'w') {
             a.terminated = tag.back() != '!';
-            a.width = static_cast<int>(num(tag.substr(1)));
+            const std::string digits = tag.substr(1, tag.size() - (a.terminated ? 1 : 2));
+            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            a.width = static_cast<int>(num(digits));
         } else {
             return std::nullopt;
         }

@@ -1,5 +1,5 @@
 // libFuzzer target: the emulator reads any state file, fault plan or journal line without
-// harm, and a state it read is written back to a text that reads the same.
+// harm, and a state or a journal line it read is written back to a text that reads the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fe::parse_fault_plan(text);
     } catch (const std::invalid_argument&) {
     }
-    // The journal is read line by line; a line need only be read without harm (a line
-    // that no writer makes, e.g. with an unknown escape, need not read back the same).
-    fe::parse_entry(text.substr(0, text.find('\n')));
+    // The journal is read line by line: a line read is written back to one that reads the same.
+    if (const auto e = fe::parse_entry(text.substr(0, text.find('\n')))) {
+        const auto again = fe::parse_entry(fe::format_entry(*e));
+        check(again.has_value() && *again == *e);
+    }
     return 0;
 }

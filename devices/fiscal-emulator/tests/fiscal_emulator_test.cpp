@@ -239,6 +239,48 @@ TEST(EmulatorJournal, EntriesRoundTrip) {
     EXPECT_EQ(back->args, e.args);
 }
 
+// Lines as a hand or an older writer may have left them: each reads as the entry shown,
+// and that entry is written to a line that reads the same; a malformed argument is no line.
+TEST(EmulatorJournal, LinesReadAndWriteBackTheSame) {
+    struct Case {
+        std::string line;
+        bool read;
+        std::string face, name, answer;
+        bool fault;
+        std::vector<fe::Arg> args;
+    };
+    const std::vector<Case> cases = {
+        {"1\tfp\tFP_X\t0\ts:C:\\data\\q", true, "fp", "FP_X", "0", false, {{true, -1, true, "C:\\data\\q"}}},
+        {"1\tfp\tFP_X\t0\ts:C:\\temp", true, "fp", "FP_X", "0", false, {{true, -1, true, "C:\temp"}}},
+        {"2\tfp\tFP_X\t0\ts:C:\\xy", true, "fp", "FP_X", "0", false, {{true, -1, true, "C:\\xy"}}},
+        {"3\tco\\tm\tFP_X\t7*", true, "co\tm", "FP_X", "7", true, {}},
+        {"4\tfp\tFP_X\t7\\*", true, "fp", "FP_X", "7*", false, {}},
+        {"5\tfp\tFP_X\t7\\**", true, "fp", "FP_X", "7*", true, {}},
+        {"6\tfp\tFP_X\t7\\\\*", true, "fp", "FP_X", "7\\", true, {}},
+        {"7\tfp\tFP_X\t0\tw08!:ab\tn:5", true, "fp", "FP_X", "0", false, {{true, 8, false, "ab"}, {false, -1, true, "5"}}},
+        {"8\tfp\tFP_X\t0\tw-3:ab", false, "", "", "", false, {}},
+        {"9\tfp\tFP_X\t0\tw!:ab", false, "", "", "", false, {}},
+        {"10\tfp\tFP_X\t0\tw1234567890:ab", false, "", "", "", false, {}},
+        {"11\tfp\tFP_X\t0\tx:ab", false, "", "", "", false, {}},
+        {"12\tfp\tFP_X", false, "", "", "", false, {}},
+        {"13\tfp\tFP_X\t0\\", true, "fp", "FP_X", "0\\", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto e = fe::parse_entry(c.line);
+        ASSERT_EQ(e.has_value(), c.read);
+        if (!e) continue;
+        EXPECT_EQ(e->face, c.face);
+        EXPECT_EQ(e->name, c.name);
+        EXPECT_EQ(e->answer, c.answer);
+        EXPECT_EQ(e->fault, c.fault);
+        EXPECT_EQ(e->args, c.args);
+        const auto again = fe::parse_entry(fe::format_entry(*e));
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(*again == *e) << fe::format_entry(*e);
+    }
+}
+
 TEST_F(Emulator, StateSurvivesTheDriverBeingUnloaded) {
     std::string lib = driver_copy();
     {
