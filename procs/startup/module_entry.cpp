@@ -9,10 +9,8 @@
 #include "platform/log/exception_hook.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/os/crypto.hpp"
-#include "platform/rt/command_line.hpp"
 #include "platform/store/registry.hpp"
 #include "platform/text/fixed.hpp"
-#include "platform/text/polish.hpp"
 #include "platform/ui/dialogs.hpp"
 #include "procs/exports.hpp"
 #include "procs/startup/system_init.hpp"
@@ -24,7 +22,6 @@ namespace {
 
 using Group = shared::Grupa_konfiguracji;
 
-constexpr std::size_t kParamChars = 19;
 constexpr LONG kParamLength = 20;
 constexpr const char* kRuntimeRoot = "HKEY_CURRENT_USER\\Software\\YEB\\YEBQZ";
 
@@ -41,20 +38,6 @@ void show_exception(const char* caption, const char* text) {
 }
 
 }  // namespace
-
-StartParameters read_start_parameters() {
-    StartParameters p;
-    const std::string baza = rt::command_parameter("baza");
-    const std::string op = rt::command_parameter("operator");
-    const std::string haslo = rt::command_parameter("haslo");
-    if (!baza.empty() || (!op.empty() && !haslo.empty())) {
-        p.baza = text::cut(text::upper(baza), kParamChars);
-        p.op = text::cut(text::upper(op), kParamChars);
-        p.haslo = text::cut(haslo, kParamChars);
-        if (p.op.empty()) p.haslo.clear();
-    }
-    return p;
-}
 
 LONG WybierzKolor(std::string_view, LONG& colour, LONG option) {
     std::lock_guard l(g_colours_mu);
