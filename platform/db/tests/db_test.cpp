@@ -538,13 +538,21 @@ struct DecRec {
     }
 };
 
+// The table of R made in the test's database (or brought up to R's definition), opened.
+template <class R>
+db::Table<R>& made_table(std::vector<std::string>* log = nullptr) {
+    std::vector<const db::TableDef*> defs{&R::def()};
+    db::DriverError e;
+    EXPECT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, log, &e)) << e.message;
+    auto& t = db::thread_table<R>();
+    EXPECT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<R>()), 0);
+    return t;
+}
+
 TEST_P(DbTest, DecimalsKeepEveryDigitAndSumInSql) {
     using yeb::num::Decimal;
-    std::vector<const db::TableDef*> defs{&DecRec::def()};
-    db::DriverError e;
-    ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, nullptr, &e)) << e.message;
-    auto& t = db::thread_table<DecRec>();
-    ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<DecRec>()), 0);
+    auto& t = made_table<DecRec>();
+    ASSERT_FALSE(HasFailure());
     auto dec = [](const char* s) { return *Decimal::parse(s); };
     struct Case {
         const char* kwota;
@@ -712,11 +720,8 @@ std::vector<std::string> walk(db::Table<DecKeyRec>& t, int key) {
 
 TEST_P(DbTest, DecimalKeysOrderFindAndRangeByTheirValues) {
     using yeb::num::Decimal;
-    std::vector<const db::TableDef*> defs{&DecKeyRec::def()};
-    db::DriverError e;
-    ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, nullptr, &e)) << e.message;
-    auto& t = db::thread_table<DecKeyRec>();
-    ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<DecKeyRec>()), 0);
+    auto& t = made_table<DecKeyRec>();
+    ASSERT_FALSE(HasFailure());
     const std::pair<int, const char*> rows[] = {{1, "10"}, {1, "2"}, {1, "-1.5"}, {1, "0.05"}, {1, "0.5"}, {2, "2"}, {2, "23"}};
     for (const auto& [g, r] : rows) {
         t.clear();
@@ -773,12 +778,9 @@ TEST_P(DbTest, DecimalKeysOrderFindAndRangeByTheirValues) {
 // An upgrade turns a floating-point key column into a decimal one without losing a row,
 // a value, a column the dictionary no longer names or a key, once.
 TEST_P(DbTest, UpgradeConvertsAFloatingPointKeyColumn) {
-    db::DriverError e;
-    std::vector<const db::TableDef*> old_defs{&OldDecKeyRec::def()};
-    ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), old_defs, nullptr, &e)) << e.message;
     {
-        auto& t = db::thread_table<OldDecKeyRec>();
-        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<OldDecKeyRec>()), 0);
+        auto& t = made_table<OldDecKeyRec>();
+        ASSERT_FALSE(HasFailure());
         const std::tuple<int, double, const char*, int> rows[] = {
             {1, 23, "a", 5}, {1, 8, "b", 6}, {1, 0.05, "c", 7}, {2, 999.99, "d", 8}, {2, -5.5, "e", 9}};
         for (const auto& [g, r, n, old] : rows) {
@@ -792,12 +794,11 @@ TEST_P(DbTest, UpgradeConvertsAFloatingPointKeyColumn) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         std::vector<std::string> log;
-        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, &log, &e)) << e.message;
+        auto& t = made_table<DecKeyRec>(&log);
+        ASSERT_FALSE(HasFailure());
         EXPECT_EQ(log, run == 0 ? std::vector<std::string>{"converted column YEB.TestDecKey.DK_Stawka"}
                                 : std::vector<std::string>{});
         EXPECT_TRUE(db::check_schema(*db::thread_connection(), defs).empty());
-        auto& t = db::thread_table<DecKeyRec>();
-        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<DecKeyRec>()), 0);
         EXPECT_EQ(walk(t, 0), (std::vector<std::string>{"1:0.05:c", "1:8.00:b", "1:23.00:a", "2:-5.50:e", "2:999.99:d"}));
         EXPECT_EQ(walk(t, 1), (std::vector<std::string>{"2:-5.50:e", "1:0.05:c", "1:8.00:b", "1:23.00:a", "2:999.99:d"}));
         t.close();
@@ -806,8 +807,7 @@ TEST_P(DbTest, UpgradeConvertsAFloatingPointKeyColumn) {
         EXPECT_EQ(db::value_integer(*sum), 35);
     }
     // The key still refuses a second row of the same group and rate.
-    auto& t = db::thread_table<DecKeyRec>();
-    ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<DecKeyRec>()), 0);
+    auto& t = made_table<DecKeyRec>();
     t.clear();
     t.rec.DK_Grupa = 1;
     t.rec.DK_Stawka = *yeb::num::Decimal::parse("8");
