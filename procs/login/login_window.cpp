@@ -11,6 +11,7 @@
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
 #include "procs/login/neighbours.hpp"
+#include "procs/startup/administrator_records.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace yeb::login {
@@ -149,6 +150,9 @@ LONG LoginWindow::pick_operator() {
 }
 
 void LoginWindow::count_failure() {
+    // Each wrong password typed is the administrator's to learn, not only the window's end.
+    startup::record_refused_login(ident_, shared::Grupa_konfiguracji::read([](const auto& g) { return g.PolaczenieBazy.NazwaBazy.str(); }),
+                                  -5);
     if (const int ms = failure_delay_ms(failures_.add(ident_)); ms > 0) neighbours().pause(ms);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/dictionary/system_tables.hpp"
 #include "platform/ext/tools.hpp"
 #include "platform/frame/frame.hpp"
+#include "platform/log/system_log.hpp"
 #include "platform/msg/error_manager.hpp"
 #include "platform/msg/message_service.hpp"
 #include "platform/msg/system_log.hpp"
@@ -24,6 +25,7 @@
 #include "platform/time/time.hpp"
 #include "procs/config/config_variables.hpp"
 #include "procs/exports.hpp"
+#include "procs/startup/administrator_records.hpp"
 #include "procs/startup/database_checks.hpp"
 #include "procs/startup/global_queues.hpp"
 #include "procs/startup/system_close.hpp"
@@ -452,6 +454,13 @@ SesjaStan report(Start& s, SesjaStan state) {
 
     const bool silenced = g_silenced.load() != 0;
     if (s.stale_closed && !silenced) msg::YEBERR(7021, s.module, s.last_stale_ident);
+    if (s.stale_closed && silenced) {
+        // Not shown, still the administrator's to learn.
+        const std::string text =
+            msg::GLOBALERRORS().compose(kStaleSessionMessage, {s.module, s.last_stale_ident, "", ""}, msg::error_state())
+                .entry.text;
+        log::administrator_record("[" + std::to_string(kStaleSessionMessage) + "] " + text.substr(0, text.find('|')));
+    }
     switch (state) {
         case kSesjaStaraZamknieta: state = kSesjaOk; break;
         case kSesjaOknoIstnieje: msg::YEBERR(7020, s.module); break;

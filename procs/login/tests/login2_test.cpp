@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -349,6 +350,15 @@ TEST_P(Login2, RetailWindow) {
         EXPECT_EQ(yeb::rt::G_SOPEPASS.get(), "kept") << c.what;
         EXPECT_EQ(yeb::rt::GLOBALRESPONSE(), c.result == 0 ? 1 : 2) << c.what;
     }
+    // A wrong password typed in the window is a refusal the administrator learns of.
+    std::ifstream log(std::string(std::getenv("YEB_HOME")) + "/system.log");
+    int refused = 0;
+    for (std::string l; std::getline(log, l);) {
+        EXPECT_EQ(l.find("Tajne1"), std::string::npos) << l;
+        if (l.find("odmowa logowania operatora JAN") != std::string::npos && l.find("(-5)") != std::string::npos)
+            ++refused;
+    }
+    EXPECT_GE(refused, 1);
 
     // the look, the pictures, the focus after the ident
     Group::reset();

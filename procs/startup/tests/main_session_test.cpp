@@ -174,6 +174,30 @@ TEST_P(SessionRow, FinalSweepClosesOnlyDeadRowsAndOnlyWithAWindow) {
     }
 }
 
+// With the session messages silenced a stale row found at the start is not shown, and is
+// still recorded for the administrator.
+TEST_P(SessionRow, ASilencedStaleCloseIsStillRecorded) {
+    std::string home = tmp_ + "/silenced-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(home.data()), nullptr);
+    const std::string old_home = std::getenv("YEB_HOME");
+    setenv("YEB_HOME", home.c_str(), 1);
+    outside("UPDATE YEB.Sesje SET SES_Aktywna = 1");
+    Group::update([](Group& g) { g.SesjaId = 0; });
+    const LONG dead = add_foreign_row("ADMIN", here(), false);  // this operator's own: closed by the scan
+    presenter_->clear();
+    st::USTAWFLAGESS(1);
+    EXPECT_EQ(st::INICJUJSESJE(5), 0);
+    st::USTAWFLAGESS(0);
+    setenv("YEB_HOME", old_home.c_str(), 1);
+    EXPECT_EQ(row_value(*this, "SES_Aktywna", dead), 2);
+    EXPECT_TRUE(shown_numbers().empty()) << ::testing::PrintToString(shown_numbers());
+    std::ifstream in(home + "/system.log");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("[7021] Program wykrył, że poprzednia sesja programu yebtest na którym pracował operator ADMIN"),
+              std::string::npos)
+        << all;
+}
+
 // What the administrator learns from the system log: a session found left open, with the
 // operator at work; a refused login; a database the start cannot reach. Never a password.
 TEST_P(SessionRow, TheSystemLogKeepsWhatTheAdministratorIsToLearn) {
