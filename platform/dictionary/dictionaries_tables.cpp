@@ -28,12 +28,14 @@ YEB_TABLE(NazRelacjeRec) {
     return d;
 }
 
+#define N4(R, m) db::dec_col<&R::m, 15, 4>(#m)
+
 YEB_TABLE(SlownikiRec) {
     using R = SlownikiRec;
     static const TableDef d("Slowniki", "SLW",
                             {C(R, SLW_ID), C(R, SLW_Predefiniowany), C(R, SLW_Kategoria, 40), C(R, SLW_WartoscS, 255),
                              C(R, SLW_WartoscS1, 512), C(R, SLW_WartoscS2, 512), C(R, SLW_WartoscS3, 512),
-                             C(R, SLW_WartoscN1), C(R, SLW_WartoscN2), C(R, SLW_WartoscN3), C(R, SLW_WartoscN4),
+                             N4(R, SLW_WartoscN1), N4(R, SLW_WartoscN2), N4(R, SLW_WartoscN3), N4(R, SLW_WartoscN4),
                              C(R, SLW_WartoscL1), C(R, SLW_WartoscL2), C(R, SLW_Kod, 30), C(R, SLW_Aktywny),
                              C(R, SLW_Domyslny), C(R, SLW_WartoscL3), C(R, SLW_Flaga1), C(R, SLW_SLSId),
                              C(R, SLW_CzasModyfikacji), C(R, SLW_Flaga2)},
@@ -41,6 +43,8 @@ YEB_TABLE(SlownikiRec) {
                             "SLW_ID");
     return d;
 }
+
+#undef N4
 
 YEB_TABLE(SlownikiStrukturaRec) {
     using R = SlownikiStrukturaRec;

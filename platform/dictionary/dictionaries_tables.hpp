@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/db/table.hpp"
+#include "platform/num/decimal.hpp"
 
 namespace yeb::dict {
 
@@ -41,10 +42,10 @@ struct SlownikiRec {
     std::string SLW_WartoscS1;
     std::string SLW_WartoscS2;
     std::string SLW_WartoscS3;
-    double SLW_WartoscN1 = 0;  // DECIMAL(15,4), as are N2..N4
-    double SLW_WartoscN2 = 0;
-    double SLW_WartoscN3 = 0;
-    double SLW_WartoscN4 = 0;
+    num::Decimal SLW_WartoscN1;  // DECIMAL(15,4), as are N2..N4
+    num::Decimal SLW_WartoscN2;
+    num::Decimal SLW_WartoscN3;
+    num::Decimal SLW_WartoscN4;
     std::int32_t SLW_WartoscL1 = 0;
     std::int32_t SLW_WartoscL2 = 0;
     std::string SLW_Kod;

@@ -78,7 +78,9 @@ std::optional<std::string> colour_pair(SHORT gidTyp, LONG id, LONG kind, bool by
     else if (kind == 5104) {
         sql = std::string(kPair12) + std::string(kJoin) +
               "WHERE SLW_WartoscN1 <= ? AND SLW_WartoscN2 >= ? AND SLS_Predefiniowany = ?";
-        p = {db::Param(id), db::Param(id), db::Param(127)};
+        // The range columns are DECIMAL(15,4): the id compares as an exact decimal.
+        const db::Param exact = db::Param::scaled(static_cast<std::int64_t>(id) * 10000, 4);
+        p = {exact, exact, db::Param(127)};
     } else {
         sql = std::string(kPair12) + "FROM YEB.Slowniki WHERE SLW_Predefiniowany = ?";
         p = {db::Param(id)};

@@ -195,13 +195,13 @@ std::int32_t rows_with_data(LONG id) {
 }
 
 // The type's policy: 1 keep, -1 ask, anything else overwrite.
-double policy_of(LONG type) {
+num::Decimal policy_of(LONG type) {
     auto* s = db::open_table<dict::SlownikiRec>();
-    if (s == nullptr) return 0;
+    if (s == nullptr) return num::Decimal();
     const auto saved = s->save_state();
     s->clear();
     s->rec.SLW_ID = type;
-    const double p = s->get(0) ? s->rec.SLW_WartoscN3 : 0;
+    const num::Decimal p = s->get(0) ? s->rec.SLW_WartoscN3 : num::Decimal();
     s->restore_state(saved);
     return p;
 }
@@ -304,10 +304,10 @@ LONG DANEBINARNEIMPORTPLIKU(LONG id, std::optional<std::string> file, std::optio
     if (versioning) {
         keep = *versioning == 1 || *versioning == 2;
     } else if (rows_with_data(id) > 0) {
-        const double policy = policy_of(t->rec.DAB_TypId);
-        if (policy == 1) {
+        const num::Decimal policy = policy_of(t->rec.DAB_TypId);
+        if (policy == num::Decimal(1)) {
             keep = true;
-        } else if (policy == -1) {
+        } else if (policy == num::Decimal(-1)) {
             const LONG b = msg::YEBERR(30514);
             if (b == msg::CANCEL) return 0;
             keep = b == msg::YES;

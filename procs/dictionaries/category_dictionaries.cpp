@@ -47,8 +47,8 @@ std::string cut(std::string_view s, std::size_t n) { return text::cut(text::clip
 
 // The runtime's whole-number reading of a decimal: rounded half away from zero.
 template <class N>
-N whole(double v) {
-    return static_cast<N>(std::llround(v));
+N whole(const num::Decimal& v) {
+    return static_cast<N>(std::llround(v.round(0).to_double()));
 }
 
 BYTE low_byte(LONG v) { return static_cast<BYTE>(static_cast<ULONG>(v) & 0xFFu); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/exports/types.hpp"
+#include "platform/num/decimal.hpp"
 
 namespace yeb::dictionaries {
 
@@ -52,7 +53,7 @@ struct JednostkaSkladowania {  // storage unit
     LONG Id = 0;
     std::string Nazwa;  // 255
     std::string Opis;   // 255
-    double N1 = 0, N2 = 0, N3 = 0, N4 = 0;
+    num::Decimal N1, N2, N3, N4;  // 4 places
 };
 struct NazwaId {  // car make, transport split
     std::string Nazwa;  // 50

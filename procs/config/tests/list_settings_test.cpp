@@ -46,12 +46,13 @@ protected:
                               {id, predefined}),
                   0);
     }
-    static void entry(LONG id, LONG sls, LONG predefined, LONG l1, LONG l2, LONG l3 = 0, double n1 = 0,
-                      double n2 = 0) {
+    // n1 and n2 in ten-thousandths, as the DECIMAL(15,4) columns hold them.
+    static void entry(LONG id, LONG sls, LONG predefined, LONG l1, LONG l2, LONG l3 = 0, std::int64_t n1 = 0,
+                      std::int64_t n2 = 0) {
         ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.Slowniki (SLW_ID, SLW_SLSId, SLW_Predefiniowany, "
                               "SLW_WartoscL1, SLW_WartoscL2, SLW_WartoscL3, SLW_WartoscN1, "
                               "SLW_WartoscN2) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                              {id, sls, predefined, l1, l2, l3, n1, n2}),
+                              {id, sls, predefined, l1, l2, l3, db::Param::scaled(n1, 4), db::Param::scaled(n2, 4)}),
                   0)
             << db::FILEERROR();
     }
@@ -131,7 +132,7 @@ TEST_P(ListSettings, DictionaryColoursByKind) {
     entry(11, 1, 0, 111, 112, 113);       // kind 32: first and third texts
     entry(21, 2, 0, 211, 212);              // kind 16
     entry(31, 3, 0, 311, 312);              // kind 4185
-    entry(41, 4, 0, 411, 412, 0, 100, 200);  // kind 5104: the number range holds the id
+    entry(41, 4, 0, 411, 412, 0, 995000, 2000000);  // kind 5104: the range 99.5-200 holds the id
     entry(51, 5, 777, 511, 512);            // any other kind: the predefined entry
     entry(61, 6, 0, 611, 612);              // by entry id within structure 4184
     struct Case {
@@ -141,7 +142,7 @@ TEST_P(ListSettings, DictionaryColoursByKind) {
         LONG normal, selected;
     } cases[] = {
         {32, 11, 0, 111, 113}, {-32, 11, 0, 111, 113}, {16, 21, 0, 211, 212},  {4185, 31, 0, 311, 312},
-        {5104, 150, 0, 411, 412}, {5104, 250, 0, -1, -1}, {4176, 777, 0, 511, 512},
+        {5104, 150, 0, 411, 412}, {5104, 200, 0, 411, 412}, {5104, 99, 0, -1, -1}, {5104, 250, 0, -1, -1}, {4176, 777, 0, 511, 512},
         {4184, 61, 1, 611, 612},  // by id: 4184 stays, the structure's predefined kind
         {4184, 888, 0, -1, -1},   // bit 8: asked as 4176, no such predefined entry
     };

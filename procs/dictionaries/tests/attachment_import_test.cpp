@@ -217,7 +217,9 @@ TEST_P(AttachmentImport, TheTypesPolicyAndTheTypeChangeAsk) {
     rt::QZAPIACTIVE = 0;
     auto presenter = std::make_shared<msg::ScriptedPresenter>();
     msg::set_presenter(presenter);
-    ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.Slowniki (SLW_ID, SLW_WartoscN3) VALUES (501, -1)"), 0) << db::FILEERROR();
+    ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.Slowniki (SLW_ID, SLW_WartoscN3) VALUES (501, ?)", {db::Param::scaled(-10000, 4)}),
+              0)
+        << db::FILEERROR();
     const LONG empty = attachment(501, nullptr);
     EXPECT_EQ(import(empty, file("a.odt", "a"), std::nullopt, LONG{1}), 1);  // no data yet: no question
     EXPECT_TRUE(presenter->shown().empty());

@@ -35,6 +35,8 @@ protected:
         g_spr_qIncotermsSymbole().clear();
         G_BIN_QTYPYDANYCH().clear();
         G_SPR_QPRIORYTETYREZERWACJI().clear();
+        G_SPR_QJEDNOSTKISKLADOWANIA().clear();
+        G_SPR_QPRIORYTETYRABATOW().clear();
     }
     static void category(LONG id, const std::string& name, LONG predefined) {
         ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.SlownikiStruktura (SLS_ID, SLS_Nazwa, SLS_Predefiniowany) "
@@ -103,6 +105,52 @@ TEST_P(Categories, AttachmentTypesGetTheirMasksOrAllFiles) {
     EXPECT_EQ(types[0].MODYFIKOWANIENAZEWNATRZ, 0xFF);  // the low byte of SLW_WartoscL1
     EXPECT_EQ(types[0].PAKOWAC, 1);
     EXPECT_EQ(types[0].PREDEFINIOWANY, 1);
+}
+
+// The four numbers of an entry are DECIMAL(15,4): stored, read back and mirrored exactly,
+// also where a double would lose the last place; the whole-number fields of a queue round
+// half away from zero.
+TEST_P(Categories, TheEntrysNumbersStayExactDecimals) {
+    category(5, "Jednostki składowania", 36);
+    category(6, "Priorytety rabatów", 54);
+    auto& t = db::thread_table<dict::SlownikiRec>();
+    auto add_numbers = [&](LONG cat, const char* n1, const char* n2, const char* n3, const char* n4) {
+        t.clear();
+        t.rec.SLW_SLSId = cat;
+        t.rec.SLW_WartoscS = "Paleta";
+        t.rec.SLW_WartoscN1 = *num::Decimal::parse(n1);
+        t.rec.SLW_WartoscN2 = *num::Decimal::parse(n2);
+        t.rec.SLW_WartoscN3 = *num::Decimal::parse(n3);
+        t.rec.SLW_WartoscN4 = *num::Decimal::parse(n4);
+        SLWDODAJ();
+        return t.rec.SLW_ID;
+    };
+    const LONG id = add_numbers(5, "12345678901.2345", "-0.0001", "0.1", "99999999999.9999");
+    const auto units = G_SPR_QJEDNOSTKISKLADOWANIA().entries();
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].N1, *num::Decimal::parse("12345678901.2345"));
+    EXPECT_EQ(units[0].N2, *num::Decimal::parse("-0.0001"));
+    EXPECT_EQ(units[0].N3, *num::Decimal::parse("0.1"));
+    EXPECT_EQ(units[0].N4, *num::Decimal::parse("99999999999.9999"));
+    // What the database holds, read afresh, and compared there as a decimal.
+    t.clear();
+    t.rec.SLW_ID = id;
+    ASSERT_TRUE(t.get(0));
+    EXPECT_EQ(t.rec.SLW_WartoscN1.to_string(), "12345678901.2345");
+    EXPECT_EQ(t.rec.SLW_WartoscN2.to_string(), "-0.0001");
+    EXPECT_EQ(t.rec.SLW_WartoscN3.to_string(), "0.1000");
+    EXPECT_EQ(t.rec.SLW_WartoscN4.to_string(), "99999999999.9999");
+    std::int32_t n = -1;
+    ASSERT_EQ(db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.Slowniki WHERE SLW_WartoscN3 = ?", n,
+                               {db::Param::scaled(1000, 4)}),
+              0);
+    EXPECT_EQ(n, 1);
+
+    add_numbers(6, "2.5", "-2.5", "0", "0");
+    const auto prio = G_SPR_QPRIORYTETYRABATOW().entries();
+    ASSERT_EQ(prio.size(), 1u);
+    EXPECT_EQ(prio[0].N1, 3);
+    EXPECT_EQ(prio[0].N2, -3);
 }
 
 TEST_P(Categories, AUserCategoryOrAnUnknownOneTouchesNoQueue) {
