@@ -25,14 +25,7 @@ namespace yeb::fis {
 
 inline constexpr std::string_view kDriverProgId = fiscal_driver::kProgId;
 
-struct G_QTSTEROWNIKIDF {
-    static constexpr std::string_view yeb_export_name = "G_QTSTEROWNIKIDF";
-    struct Entry {
-        std::string NazwaWyswietlana;  // STRING(100)
-        std::string Sterownik;         // STRING(100)
-    };
-    std::vector<Entry> rows;
-};
+using G_QTSTEROWNIKIDF = fiscal_driver::G_QTSTEROWNIKIDF;
 
 // --- initialisation and status ---------------------------------------------------
 BYTE DF_FISKALNY(CString* message);

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" {
 
@@ -58,6 +60,17 @@ inline constexpr std::int16_t kWStation = 9, kWOperator = 34, kWOpen = 20, kWOpe
                               kWDisplay = 51, kWInfoName = 41, kWInfoVersion = 21, kWInfoType = 21;
 
 inline constexpr std::string_view kProgId = "Yeb.QZDFDriver";
+
+// The queue of supported drivers the fiscal library fills for its callers (a named
+// parameter of its exports, passed by address between the two libraries).
+struct G_QTSTEROWNIKIDF {
+    static constexpr std::string_view yeb_export_name = "G_QTSTEROWNIKIDF";
+    struct Entry {
+        std::string NazwaWyswietlana;  // STRING(100)
+        std::string Sterownik;         // STRING(100)
+    };
+    std::vector<Entry> rows;
+};
 
 inline constexpr std::string_view kInterface =
     "|queryInterface|QUERYINTERFACE(*CSTRING),LONG;"

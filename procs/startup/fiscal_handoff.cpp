@@ -1,9 +1,5 @@
 #include "procs/startup/fiscal_handoff.hpp"
 
-#include <dlfcn.h>
-
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +8,7 @@
 #include "platform/num/decimal.hpp"
 #include "platform/store/registry.hpp"
 #include "platform/text/fixed.hpp"
+#include "procs/config/fiscal_devices.hpp"
 #include "procs/exports.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -20,24 +17,6 @@ namespace {
 
 constexpr const char* kObjectKey = "Software\\YEB\\DFiskalne";
 constexpr const char* kLegacyKey = "Software\\YEB\\Fiskalne";
-
-// The fiscal library beside this one, loaded by its absolute path; nullopt when it
-// cannot be loaded (tried again at the next call).
-std::optional<exports::ExportTable> fiscal_library() {
-    static std::mutex mu;
-    static std::optional<exports::ExportTable> table;
-    std::lock_guard lock(mu);
-    if (table) return table;
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&fiscal_library), &info) == 0 || info.dli_fname == nullptr)
-        return std::nullopt;
-    std::error_code ec;
-    auto self = std::filesystem::canonical(info.dli_fname, ec);
-    if (ec) return std::nullopt;
-    std::string path = (self.parent_path() / "libyeb_fis.so").string();
-    table = exports::ExportTable::load(path, "yeb_fis_exports", nullptr);
-    return table;
-}
 
 // A registry text read as a LONG, of which only the low byte is kept.
 BYTE low_byte(std::string_view text) {
@@ -73,7 +52,7 @@ void OBSLUGADRUKARKIFISKALNEJ() {
         mark = cashier_mark();
     }
 
-    auto fis = fiscal_library();
+    auto fis = config::fiscal_library();
     if (!fis) return;
     const yeb_export* fiskalny = fis->find("DF_FISKALNY@FPSC");
     if (fiskalny == nullptr) return;
