@@ -96,6 +96,35 @@ std::string lock_path(const std::string& path) {
 
 bool has_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+void check_pair(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {
+    const std::string_view k = trim(key), s = trim(section);
+    if (k.empty() || has_break(k) || has_break(s) || has_break(value) || k.find('=') != std::string_view::npos ||
+        k.front() == '[' || k.front() == ';' || k.front() == '#' || s.find(']') != std::string_view::npos)
+        throw StoreError(StoreError::Kind::BadName, path,
+                         "cannot write INI key \"" + std::string(key) + "\" of section \"" +
+                             std::string(section) + "\"");
+}
+
+// The file replaced atomically by these lines, keeping its mode (and a link a link).
+void replace_file(const std::string& path, const std::vector<std::string>& lines, const std::string& eol) {
+    std::string text;
+    for (const auto& l : lines) text += l + eol;
+    mode_t mode = 0644;
+    struct stat st{};
+    std::string target = path;
+    char buf[PATH_MAX];
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+        if (::realpath(path.c_str(), buf) != nullptr) target = buf;
+    }
+    os::write_file_atomic(target, text, mode);
+}
+
+[[noreturn]] void throw_write_error(const std::string& path, const os::OsError& e) {
+    const bool denied = e.code() == EACCES || e.code() == EPERM || e.code() == EROFS;
+    throw StoreError(denied ? StoreError::Kind::Denied : StoreError::Kind::Io, path, e.what());
+}
+
 }  // namespace
 
 std::optional<std::string> ini_value(const std::string& path, std::string_view section,
@@ -121,11 +150,7 @@ std::string read_ini(const std::string& path, std::string_view section, std::str
 void write_ini(const std::string& path, std::string_view section, std::string_view key,
                std::string_view value) {
     const std::string_view k = trim(key), s = trim(section);
-    if (k.empty() || has_break(k) || has_break(s) || has_break(value) || k.find('=') != std::string_view::npos ||
-        k.front() == '[' || k.front() == ';' || k.front() == '#' || s.find(']') != std::string_view::npos)
-        throw StoreError(StoreError::Kind::BadName, path,
-                         "cannot write INI key \"" + std::string(key) + "\" of section \"" +
-                             std::string(section) + "\"");
+    check_pair(path, section, key, value);
     try {
         os::FileLock lock(lock_path(path), true);
         const std::string old = read_text(path).value_or(std::string());
@@ -163,21 +188,63 @@ void write_ini(const std::string& path, std::string_view section, std::string_vi
             out.push_back("[" + std::string(s) + "]");
             out.push_back(new_line);
         }
-        std::string text;
-        for (const auto& l : out) text += l + eol;
-
-        mode_t mode = 0644;
-        struct stat st{};
-        std::string target = path;
-        char buf[PATH_MAX];
-        if (::stat(path.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
-            if (::realpath(path.c_str(), buf) != nullptr) target = buf;  // keep a link a link
-        }
-        os::write_file_atomic(target, text, mode);
+        replace_file(path, out, eol);
     } catch (const os::OsError& e) {
-        const bool denied = e.code() == EACCES || e.code() == EPERM || e.code() == EROFS;
-        throw StoreError(denied ? StoreError::Kind::Denied : StoreError::Kind::Io, path, e.what());
+        throw_write_error(path, e);
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> ini_section(const std::string& path, std::string_view section) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto text = read_text(path);
+    if (!text) return out;
+    const std::string want_section = fold(section);
+    bool in_section = want_section.empty();
+    for (auto raw : split_lines(*text)) {
+        Line l = classify(raw);
+        if (l.kind == Line::Section) in_section = fold(l.name) == want_section;
+        else if (l.kind == Line::Pair && in_section) out.emplace_back(std::string(l.name), unquoted(l.value));
+    }
+    return out;
+}
+
+void write_ini_section(const std::string& path, std::string_view section,
+                       const std::vector<std::pair<std::string, std::string>>& keys) {
+    const std::string_view s = trim(section);
+    if (s.empty() || has_break(s) || s.find(']') != std::string_view::npos)
+        throw StoreError(StoreError::Kind::BadName, path, "cannot write INI section \"" + std::string(section) + "\"");
+    for (const auto& [key, value] : keys) check_pair(path, section, key, value);
+    try {
+        os::FileLock lock(lock_path(path), true);
+        const std::string old = read_text(path).value_or(std::string());
+        const std::string eol = old.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+        const std::string want_section = fold(s);
+        std::vector<std::string> out;
+        bool in_section = false, written = false;
+        auto put_keys = [&] {
+            out.push_back("[" + std::string(s) + "]");
+            for (const auto& [key, value] : keys) out.push_back(std::string(trim(key)) + "=" + stored_form(value));
+            written = true;
+        };
+        for (auto raw : split_lines(old)) {
+            Line l = classify(raw);
+            if (l.kind == Line::Section) {
+                in_section = fold(l.name) == want_section;
+                if (in_section) {
+                    if (!written) put_keys();
+                    continue;  // a repeated section line goes with its old keys
+                }
+            }
+            if (in_section && l.kind == Line::Pair) continue;
+            out.emplace_back(raw);
+        }
+        if (!written) {
+            if (!out.empty() && !trim(out.back()).empty()) out.emplace_back();
+            put_keys();
+        }
+        replace_file(path, out, eol);
+    } catch (const os::OsError& e) {
+        throw_write_error(path, e);
     }
 }
 

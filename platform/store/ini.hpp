@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/store/error.hpp"
 
@@ -26,5 +28,15 @@ std::string read_ini(const std::string& path, std::string_view section, std::str
 // the file cannot be written.
 void write_ini(const std::string& path, std::string_view section, std::string_view key,
                std::string_view value);
+
+// Every key of the section in file order (values unquoted); empty when the file or the
+// section is missing. Throws as ini_value.
+std::vector<std::pair<std::string, std::string>> ini_section(const std::string& path, std::string_view section);
+
+// The section's keys become exactly `keys`, in their order, in one atomic replacement:
+// its old keys go, its comment lines and every other section stay. Throws as write_ini,
+// before anything is written when a key or value cannot be written.
+void write_ini_section(const std::string& path, std::string_view section,
+                       const std::vector<std::pair<std::string, std::string>>& keys);
 
 }  // namespace yeb::store

@@ -285,6 +285,42 @@ TEST_F(Store, IniKeepsOtherKeysAndComments) {
     EXPECT_THROW(write_ini(fresh, "A]", "k", "v"), StoreError);
 }
 
+// A section written whole: its old keys go (also those of a repeated section line), its
+// comments and the other sections stay; what cannot be written leaves the file as it was.
+TEST_F(Store, IniSectionReadAndReplacedWhole) {
+    const std::string file = dir_ + "/section.ini";
+    EXPECT_TRUE(ini_section(file, "Filtry").empty());  // missing file
+    os::write_file_atomic(file,
+                          "[Inne]\n"
+                          "a=1\n"
+                          "[Filtry]\n"
+                          "; note\n"
+                          "Procedura_1=Stara\n"
+                          "Procedura_2=Usunięta\n"
+                          "[filtry]\n"
+                          "Lista_10100=Też stara\n", 0644);
+    write_ini_section(file, "FILTRY", {{"Procedura_1", "Zamówienia"}, {"Filtr_Wartosc_10101", " x "}});
+    EXPECT_EQ(slurp(file),
+              "[Inne]\n"
+              "a=1\n"
+              "[FILTRY]\n"
+              "Procedura_1=Zamówienia\n"
+              "Filtr_Wartosc_10101=\" x \"\n"
+              "; note\n");
+    const auto keys = ini_section(file, "Filtry");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], (std::pair<std::string, std::string>{"Procedura_1", "Zamówienia"}));
+    EXPECT_EQ(keys[1].second, " x ");
+    EXPECT_EQ(ini_section(file, "Inne").size(), 1u);
+
+    const std::string before = slurp(file);
+    EXPECT_THROW(write_ini_section(file, "Filtry", {{"k", "v"}, {"k2", "two\nlines"}}), StoreError);
+    EXPECT_THROW(write_ini_section(file, "", {{"k", "v"}}), StoreError);
+    EXPECT_EQ(slurp(file), before);
+    write_ini_section(dir_ + "/new.ini", "Filtry", {});
+    EXPECT_EQ(slurp(dir_ + "/new.ini"), "[Filtry]\n");
+}
+
 TEST_F(Store, SecretProtection) {
     const std::string secrets[] = {"", "hasło", std::string(5000, 'x')};
     for (const auto& s : secrets) {
