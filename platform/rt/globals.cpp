@@ -15,6 +15,7 @@ constinit std::atomic<BYTE> QZAPIACTIVE{0};
 constinit std::atomic<LONG> G_OTWARTEOKNOYEBERR{0};
 constinit std::atomic<LONG> LQZMAINTHREAD{0};
 constinit std::atomic<LONG> G_KALVORSPID{0};
+constinit std::atomic<double> G_WSP_WSPSKALUJACYKONTROLKI{1.0};
 
 BYTE GETQZAPIACTIVE() { return QZAPIACTIVE.load() != 0 ? 1 : 0; }
 

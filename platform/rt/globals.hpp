@@ -57,6 +57,7 @@ extern std::atomic<BYTE> QZAPIACTIVE;          // programming-interface mode: no
 extern std::atomic<LONG> G_OTWARTEOKNOYEBERR;  // non-zero while a message window is open
 extern std::atomic<LONG> LQZMAINTHREAD;        // the main thread's number, 0 until known
 extern std::atomic<LONG> G_KALVORSPID;         // server process id of the main connection
+extern std::atomic<double> G_WSP_WSPSKALUJACYKONTROLKI;  // the control scaling factor the program runs with (1 = 100 %)
 
 BYTE GETQZAPIACTIVE();
 
