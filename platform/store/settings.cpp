@@ -14,6 +14,8 @@ detail::StoreFile& settings_store() {
 
 std::vector<std::string> section_path(std::string_view application, std::string_view section,
                                       std::string_view key, const std::string& file) {
+    // "\YEBQZ" names the application "YEBQZ": callers spell the root either way.
+    if (!application.empty() && application.front() == '\\') application.remove_prefix(1);
     if (!detail::valid_key_name(application) || !detail::valid_key_name(section) ||
         !detail::valid_value_name(key))
         throw StoreError(StoreError::Kind::BadName, file,

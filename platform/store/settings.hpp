@@ -1,7 +1,7 @@
 // The per-user settings store: text values addressed by application, section and key,
 // kept in <user data folder>/settings.store. Names compare case-insensitively; an empty
 // application or section is a name of its own, and an empty key is the section's own
-// value.
+// value. A leading backslash of the application is no part of its name ("\YEBQZ" is "YEBQZ").
 #pragma once
 
 #include <optional>

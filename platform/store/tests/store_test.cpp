@@ -226,6 +226,10 @@ TEST_F(Store, SettingsStore) {
     EXPECT_EQ(GETCONFIGW("APP7", "Logowanie_UstalUsera", "Oper_stary", 3), "KOW");
     EXPECT_EQ(GETCONFIGW("A\\B", "s", "k", std::nullopt, "def"), "def");
     EXPECT_EQ(PUTCONFIGW("A\\B", "s", "k", std::nullopt, "v"), 0);
+    // The root spelt with a leading backslash is the same application.
+    EXPECT_EQ(PUTCONFIGW("\\YEBQZ", "RejestrVat", "NazwaRejVat", std::nullopt, "REJ01"), 1);
+    EXPECT_EQ(GETCONFIGW("YEBQZ", "RejestrVat", "NazwaRejVat"), "REJ01");
+    EXPECT_EQ(GETCONFIGW("\\\\YEBQZ", "RejestrVat", "NazwaRejVat", std::nullopt, "none"), "none");
     EXPECT_EQ(settings_file(), os::join_path(os::user_data_folder(), "settings.store"));
 }
 
