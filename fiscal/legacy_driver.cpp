@@ -64,20 +64,7 @@ Answer invoke(const char* name, A... args) {
 
 }  // namespace
 
-std::optional<os::Library> load(std::string_view path) {
-    if (path.empty() || path.front() != '/') return std::nullopt;
-    std::string given(path);
-    char resolved[PATH_MAX];
-    if (::realpath(given.c_str(), resolved) == nullptr) return std::nullopt;
-    struct stat st {};
-    if (::stat(resolved, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return std::nullopt;
-    try {
-        return os::Library::open(resolved);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+std::optional<os::Library> load(std::string_view path) { return os::Library::open_trusted(path); }
 
 std::optional<os::Library> hold_for_session() { return load(driver_path()); }
 

@@ -1,6 +1,8 @@
 #include "platform/os/dynlib.hpp"
 
 #include <dlfcn.h>
+#include <climits>
+#include <sys/stat.h>
 #include <utility>
 
 namespace yeb::os {
@@ -18,6 +20,21 @@ Library Library::open(const std::string& absolute_path) {
     lib.handle_ = h;
     lib.path_ = absolute_path;
     return lib;
+}
+
+std::optional<Library> Library::open_trusted(std::string_view path) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    const std::string given(path);
+    char resolved[PATH_MAX];
+    if (::realpath(given.c_str(), resolved) == nullptr) return std::nullopt;
+    struct stat st {};
+    if (::stat(resolved, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::nullopt;
+    try {
+        return open(resolved);
+    } catch (const OsError&) {
+        return std::nullopt;
+    }
 }
 
 Library::Library(Library&& other) noexcept

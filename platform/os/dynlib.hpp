@@ -2,7 +2,9 @@
 // never picked up from the working folder or a search path.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/os/error.hpp"
 
@@ -13,6 +15,10 @@ public:
     Library() = default;
     // Throws OsError for a relative path or when the library cannot be loaded.
     static Library open(const std::string& absolute_path);
+    // A driver library the process may trust: an absolute path to a regular file (links
+    // resolved) that neither group nor others may write; nullopt for any other path and
+    // when it cannot be loaded.
+    static std::optional<Library> open_trusted(std::string_view path);
 
     Library(Library&& other) noexcept;
     Library& operator=(Library&& other) noexcept;
