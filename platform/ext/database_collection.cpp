@@ -13,6 +13,7 @@
 #include "platform/log/system_log.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/store/error.hpp"
+#include "platform/store/ini.hpp"
 #include "platform/text/fixed.hpp"
 #include "platform/text/polish.hpp"
 
@@ -201,6 +202,44 @@ bool unregister_database(std::string_view name) {
     if (text::compare_ci(c.default_name, text::clip(name)) == 0) c.default_name.clear();
     save_collection(c);
     return true;
+}
+
+LONG KolekcjaBaz_Import(const std::string& file) {
+    try {
+        const auto keys = store::ini_section(file, kDatabasesSection);
+        DatabaseCollection c = load_collection();
+        LONG merged = 0;
+        for (const auto& [name, text] : keys) {
+            if (!valid_database_name(name) || text.empty()) continue;
+            auto same = std::find_if(c.databases.begin(), c.databases.end(),
+                                     [&](const KnownDatabase& d) { return text::upper(d.name) == text::upper(name); });
+            if (same != c.databases.end()) same->text = text;
+            else c.databases.push_back({name, text});
+            ++merged;
+        }
+        if (merged > 0) save_collection(c);
+        return merged;
+    } catch (const store::StoreError& e) {
+        log::system_log(log::kWarning, std::string("KolekcjaBaz_Import: ") + e.what());
+        return -1;
+    }
+}
+
+LONG KOLEKCJABAZ_EKSPORT(const std::string& file) {
+    try {
+        auto keys = store::ini_section(file, kDatabasesSection);
+        for (const auto& d : load_collection().databases) {
+            auto same = std::find_if(keys.begin(), keys.end(),
+                                     [&](const auto& k) { return text::upper(k.first) == text::upper(d.name); });
+            if (same != keys.end()) same->second = d.text;
+            else keys.emplace_back(d.name, d.text);
+        }
+        store::write_ini_section(file, kDatabasesSection, keys);
+        return 0;
+    } catch (const store::StoreError& e) {
+        log::system_log(log::kWarning, std::string("KOLEKCJABAZ_EKSPORT: ") + e.what());
+        return -1;
+    }
 }
 
 void KOLEKCJABAZ_NAZWY(std::string& names, LONG& position, std::optional<BYTE>) {

@@ -55,6 +55,15 @@ void KOLEKCJABAZ_NAZWY(std::string& names, LONG& position, std::optional<BYTE> f
 BYTE KOLEKCJABAZ_CZYPYTAC();
 // The connection text of the name (the default one when omitted); empty when unknown.
 std::string KOLEKCJABAZ_POBIERZ(std::optional<std::string> name = std::nullopt);
+// The descriptions of a file (INI section "Bazy": NAME=TEXT) merged into the collection, a
+// known name's text replaced; the number merged, -1 when the file or the collection could
+// not be read or written (nothing changed then).
+LONG KolekcjaBaz_Import(const std::string& file);
+// Every known database's description written into the file's section "Bazy", a name
+// already there overwritten, the file's other keys kept; 0 done, -1 failed.
+LONG KOLEKCJABAZ_EKSPORT(const std::string& file);
+inline constexpr const char* kDatabasesSection = "Bazy";
+
 // The n-th (1-based) item of a separated list; empty past the end or for n < 1.
 std::string GETITEMN(std::string_view list, std::string_view separator, LONG n);
 

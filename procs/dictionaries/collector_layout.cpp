@@ -9,6 +9,7 @@
 #include "platform/text/fixed.hpp"
 #include "platform/ui/window_frame.hpp"
 #include "procs/config/number_pictures.hpp"
+#include "procs/config/workstation_window.hpp"
 #include "procs/exports.hpp"
 
 namespace yeb::dictionaries {
@@ -96,6 +97,14 @@ std::pair<int, int> collector_overlap(const CollectorLayout& l) {
         }
     return {-1, 0};
 }
+
+namespace {
+// The workstation window's two collector buttons open this window.
+const bool g_handed_over = [] {
+    config::set_collector_layout_window([](SHORT mode) { DEFINIUJREKORDKOLEKTORA(mode); });
+    return true;
+}();
+}  // namespace
 
 void DEFINIUJREKORDKOLEKTORA(std::optional<SHORT> mode_arg) {
     rt::GLOBALREQUEST() = 0;
