@@ -13,6 +13,7 @@
 #include "platform/store/ini.hpp"
 #include "platform/store/registry.hpp"
 #include "procs/config/list_filters.hpp"
+#include "procs/config/tests/own_home_fixture.hpp"
 
 namespace yeb::config {
 namespace {
@@ -28,26 +29,12 @@ std::string letters(std::size_t n, const char* letter) {
 }
 using Tree = std::map<std::string, std::map<std::string, std::map<std::string, std::string>>>;
 
-class ListFilters : public ::testing::Test {
+class ListFilters : public testing::OwnHome {
 protected:
-    std::string dir, file;
-    std::shared_ptr<msg::ScriptedPresenter> presenter = std::make_shared<msg::ScriptedPresenter>();
+    std::string file;
     void SetUp() override {
-        dir = db::testing::test_folder() + "/filters-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir + "/home");
-        fs::create_directories(dir + "/machine");
-        os::set_env("YEB_HOME", dir + "/home");
-        os::set_env("YEB_MACHINE_DIR", dir + "/machine");
-        rt::QZAPIACTIVE = 0;
-        msg::set_presenter(presenter);
+        OwnHome::SetUp();
         file = dir + "/filtry.ini";
-    }
-    void TearDown() override {
-        msg::set_presenter(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     static void put(const std::string& proc, const std::string& list, const std::string& name, const std::string& text) {
         store::set_text(Hive::CurrentUser, std::string(kFiltersKey) + "\\" + proc + "\\" + list, name, text);
@@ -75,11 +62,6 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
-    }
-    std::vector<ULONG> shown() {
-        std::vector<ULONG> out;
-        for (const auto& m : presenter->shown()) out.push_back(m.number);
-        return out;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "platform/store/registry.hpp"
 #include "platform/store/settings.hpp"
 #include "procs/config/fiscal_devices.hpp"
+#include "procs/config/tests/own_home_fixture.hpp"
 #include "procs/config/workstation_settings.hpp"
 #include "shared/configuration_group.hpp"
 
@@ -22,26 +23,11 @@ using store::Hive;
 const std::string kFis = kLegacyFiscalKey, kDf = kDriverObjectKey;
 const std::string kPrints = "Software\\YEB\\YEBQZ\\Wydruki";
 
-class Workstation : public ::testing::Test {
+class Workstation : public testing::OwnHome {
 protected:
-    std::string dir;
-    std::shared_ptr<msg::ScriptedPresenter> presenter = std::make_shared<msg::ScriptedPresenter>();
     void SetUp() override {
-        dir = db::testing::test_folder() + "/workstation-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir + "/home");
-        fs::create_directories(dir + "/machine");
-        os::set_env("YEB_HOME", dir + "/home");
-        os::set_env("YEB_MACHINE_DIR", dir + "/machine");
-        rt::QZAPIACTIVE = 0;
-        msg::set_presenter(presenter);
+        OwnHome::SetUp();
         shared::Grupa_konfiguracji::reset();
-    }
-    void TearDown() override {
-        msg::set_presenter(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     static void set(Hive h, const std::string& key, const char* name, const std::string& v) { store::set_text(h, key, name, v); }
     static std::string get(Hive h, const std::string& key, const char* name) {
@@ -49,11 +35,6 @@ protected:
         return v ? v->text() : "<none>";
     }
     static std::string cu(const std::string& key, const char* name) { return get(Hive::CurrentUser, key, name); }
-    std::vector<ULONG> shown() {
-        std::vector<ULONG> out;
-        for (const auto& m : presenter->shown()) out.push_back(m.number);
-        return out;
-    }
     // Load, let `edit` change the settings, save as the window does; the save's answer.
     static bool round(const std::function<void(Settings&)>& edit, std::optional<DriverInfo> info = std::nullopt) {
         const Settings was = load();
