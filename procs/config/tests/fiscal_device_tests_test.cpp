@@ -78,6 +78,7 @@ TEST_F(DeviceTests, TheLegacyPrinterWorkingRefusingAndAbsent) {
         EXPECT_EQ(value(kLegacyKey, "Port"), "COM3") << c.what;
         EXPECT_FALSE(marker()) << c.what;
     }
+    config::set_device_test_hook(nullptr);  // it holds this loop's variable
     fe::clear_faults(paths);
     EXPECT_EQ(display_lines(), (std::vector<std::string>{"YEB QZ wer. 2026.1", "", ""}));
 
@@ -132,6 +133,7 @@ TEST_F(DeviceTests, TheDriverObjectPrinterWorkingRefusingAndAbsent) {
         EXPECT_EQ(value(kObjectKey, "NazwaWyswietlana"), "<none>") << c.what;
         EXPECT_EQ(value(kObjectKey, "Konfiguracja"), "port=COM9") << c.what;
     }
+    config::set_device_test_hook(nullptr);
 }
 
 TEST_F(DeviceTests, ATestKilledMidwayIsPutRightAtTheNextStart) {
