@@ -25,7 +25,7 @@ YEB_TABLE(ProlongNagRec) {
     static const TableDef d(
         "ProlongNag", "PRN",
         {C(R, PRN_GIDTyp), C(R, PRN_GIDFirma), C(R, PRN_GIDNumer), C(R, PRN_GIDLp), C(R, PRN_Rok),
-         C(R, PRN_Seria, 5), C(R, PRN_Numer), C(R, PRN_Aktywny)},
+         C(R, PRN_Seria, 5), C(R, PRN_Numer), C(R, PRN_Aktywny), C(R, PRN_Id)},
         {Key{"Primary", {"PRN_GIDTyp", "PRN_GIDFirma", "PRN_GIDNumer", "PRN_GIDLp"}, true}});
     return d;
 }
@@ -149,7 +149,8 @@ YEB_TABLE(DelegacjeRec) {
     using R = DelegacjeRec;
     static const TableDef d("Delegacje", "DLG",
                             {C(R, DLG_Id), C(R, DLG_Rok), C(R, DLG_Miesiac), C(R, DLG_Seria, 5),
-                             C(R, DLG_Numer), C(R, DLG_Aktywny)},
+                             C(R, DLG_Numer), C(R, DLG_Aktywny), C(R, DLG_GIDTyp),
+                             C(R, DLG_GIDFirma), C(R, DLG_GIDNumer), C(R, DLG_GIDLp)},
                             {Key{"Primary", {"DLG_Id"}, true}});
     return d;
 }
@@ -158,16 +159,20 @@ YEB_TABLE(WnioskiRec) {
     using R = WnioskiRec;
     static const TableDef d("Wnioski", "WNI",
                             {C(R, WNI_Id), C(R, WNI_Rok), C(R, WNI_Miesiac), C(R, WNI_Seria, 5),
-                             C(R, WNI_Numer), C(R, WNI_Aktywny)},
+                             C(R, WNI_Numer), C(R, WNI_Aktywny), C(R, WNI_GIDTyp),
+                             C(R, WNI_GIDFirma), C(R, WNI_GIDNumer), C(R, WNI_GIDLp)},
                             {Key{"Primary", {"WNI_Id"}, true}});
     return d;
 }
 
 YEB_TABLE(ZapisyRec) {
     using R = ZapisyRec;
-    static const TableDef d("Zapisy", "KAZ",
-                            {C(R, KAZ_GIDTyp), C(R, KAZ_GIDFirma), C(R, KAZ_GIDNumer), C(R, KAZ_GIDLp), C(R, KAZ_RBO)},
-                            {Key{"Primary", {"KAZ_GIDTyp", "KAZ_GIDFirma", "KAZ_GIDNumer", "KAZ_GIDLp"}, true}});
+    static const TableDef d(
+        "Zapisy", "KAZ",
+        {C(R, KAZ_GIDTyp), C(R, KAZ_GIDFirma), C(R, KAZ_GIDNumer), C(R, KAZ_GIDLp), C(R, KAZ_RBO),
+         C(R, KAZ_KRPNumer), C(R, KAZ_Numer), C(R, KAZ_Data)},
+        {Key{"Primary", {"KAZ_GIDTyp", "KAZ_GIDFirma", "KAZ_GIDNumer", "KAZ_GIDLp"}, true},
+         Key{"KEYRAPORT", {"KAZ_KRPNumer", "KAZ_Numer"}, false}});
     return d;
 }
 

@@ -33,6 +33,7 @@ struct ProlongNagRec {
     std::string PRN_Seria;
     std::int32_t PRN_Numer = 0;
     std::int32_t PRN_Aktywny = 0;  // the session editing it, 0 free
+    std::int32_t PRN_Id = 0;       // its numeric id
     static const db::TableDef& def();
 };
 
@@ -186,6 +187,10 @@ struct DelegacjeRec {
     std::string DLG_Seria;
     std::int32_t DLG_Numer = 0;
     std::int32_t DLG_Aktywny = 0;  // the session editing it, 0 free
+    std::int16_t DLG_GIDTyp = 0;   // its identifier
+    std::int32_t DLG_GIDFirma = 0;
+    std::int32_t DLG_GIDNumer = 0;
+    std::int16_t DLG_GIDLp = 0;
     static const db::TableDef& def();
 };
 
@@ -197,16 +202,25 @@ struct WnioskiRec {
     std::string WNI_Seria;
     std::int32_t WNI_Numer = 0;
     std::int32_t WNI_Aktywny = 0;  // the session editing it, 0 free
+    std::int16_t WNI_GIDTyp = 0;   // its identifier
+    std::int32_t WNI_GIDFirma = 0;
+    std::int32_t WNI_GIDNumer = 0;
+    std::int16_t WNI_GIDLp = 0;
     static const db::TableDef& def();
 };
 
-// Zapisy: accounting entries; KAZ_RBO marks an entry of a foreign-currency report.
+// Zapisy: accounting entries; KAZ_RBO marks an entry of a foreign-currency report; KAZ_Numer
+// is the entry's number within its report KAZ_KRPNumer, KAZ_Data its date. Keys: 0 primary,
+// 1 KEYRAPORT (report, number).
 struct ZapisyRec {
     std::int16_t KAZ_GIDTyp = 0;
     std::int32_t KAZ_GIDFirma = 0;
     std::int32_t KAZ_GIDNumer = 0;
     std::int16_t KAZ_GIDLp = 0;
     std::uint8_t KAZ_RBO = 0;
+    std::int32_t KAZ_KRPNumer = 0;
+    std::int32_t KAZ_Numer = 0;
+    std::int32_t KAZ_Data = 0;
     static const db::TableDef& def();
 };
 

@@ -50,6 +50,9 @@ public:
     virtual bool refetch() = 0;
     // The identifier of the header as readable text, for messages.
     virtual std::string gid_text() { return {}; }
+    // The buffer's own identity (its GIDNumer or id), 0 when it cannot tell: a number that
+    // this header still holds may be given back by it.
+    virtual LONG row_id() { return 0; }
     // SQL expression over a row of the table: the date it is numbered under.
     virtual std::string date_sql() const = 0;
     // Adds the buffer as a new row (the database assigns the identity) or writes it over
@@ -105,3 +108,24 @@ LONG ZmienSerie(LONG firma, SHORT typ, std::string stara_seria, std::string nowa
                 LONG mag_firma, LONG magazyn);
 
 }  // namespace yeb::numbering::WOL2
+
+// The older WOL: family, over the same pools as WOL:: (the scope of wyznacz_zakres; for
+// warehouse documents, kinds 8 and 9, the month argument names the warehouse).
+namespace yeb::numbering::WOL1 {
+
+LONG ProponujNumer(SHORT typ, std::string seria, LONG data, std::optional<SHORT> miesiac);
+SHORT PobierzNumer(SHORT typ, std::string seria, LONG data, LONG numer, SHORT,
+                   std::optional<SHORT> miesiac);
+void WycofajNumer(SHORT typ, std::string seria, LONG data, LONG numer,
+                  std::optional<SHORT> miesiac);
+SHORT ZmienNumer(SHORT typ, std::string seria, LONG data, LONG stary_numer, LONG nowy_numer,
+                 SHORT transakcja, std::optional<SHORT> miesiac);
+// `stara_data`: the date the document had; its number goes back to that date's pool.
+LONG ZmienDate(SHORT typ, std::string seria, LONG stara_data, LONG nowa_data, LONG stary_numer,
+               std::optional<SHORT> miesiac);
+LONG ZmienSerie(SHORT typ, std::string stara_seria, std::string nowa_seria, LONG data, LONG numer,
+                std::optional<SHORT> miesiac);
+LONG ZmienMagazyn(SHORT typ, std::string seria, LONG data, LONG numer, SHORT stary_miesiac,
+                  SHORT nowy_miesiac);
+
+}  // namespace yeb::numbering::WOL1

@@ -12,52 +12,16 @@
 #include "platform/db/value.hpp"
 #include "platform/dictionary/numbering_tables.hpp"
 #include "procs/numbering/free_numbers.hpp"
+#include "procs/numbering/header_kinds.hpp"
 
 namespace yeb::numbering::detail {
 
-// How a header keeps its number block (the order of the block's fields).
-enum class BlockLayout : std::uint8_t {
-    none,      // no block: its register's own formatter makes the number text
-    full,      // 16 bytes: kind, year, month, series, number, line
-    short_,    // 15 bytes: year, month, series, number, kind (13 without the kind)
-    typed,     // 15 bytes: kind, year, month, series, number
-    transfer,  // 13 bytes: series, year, month, number
-};
-
-// The columns of a header's number block ("" = the layout has no such field).
-struct NumberBlock {
-    BlockLayout layout = BlockLayout::none;
-    std::string_view typ, rok, miesiac, seria, numer, lp;
-};
-
-// What the numbering knows of one document-header table: how a row is named (its TGID
-// columns under `gid` + "_GIDTyp" ..., or its numeric id), its number block, its date and
-// in-edit marker columns, and for the tables it numbers from the free-number pools the
-// columns of the pool's scope ("" = none) and how the table is numbered.
-struct HeaderKind {
-    std::string_view table;
-    bool numbered = false;  // numbered from the free-number pools
-    std::string_view numer, typ, rok, miesiac, seria, lp, magazyn;  // the pool's scope
-    SHORT fixed_type = 0;      // the pool type of every header (UmlNag, ImtNag), else 0
-    bool monthly = false;      // per month under a 7-character scheme
-    bool whole_year = false;   // a gap's window is the whole year, whatever the neighbours
-    bool period_by_month = false;  // a date change to another month changes the period
-    bool prepares = false;     // its record-access object prepares a header before numbering
-    bool series_lock = false;  // number and series changes take the series lock
-    std::string_view gid;      // prefix of the TGID columns, "" when it has none
-    std::string_view id;       // the numeric id column, "" when it is named by its TGID
-    std::string_view data;     // the document date, "" none
-    std::string_view marker;   // the in-edit marker, "" none
-    NumberBlock blok;
-    bool has_line() const { return !lp.empty(); }
-    bool per_warehouse() const { return !magazyn.empty(); }
-};
-// Every document-header table the numbering knows, numbered from the pools or not.
-std::span<const HeaderKind> header_kinds();
-// The kind of a header table the pools number, by its name (any case); null for any other.
-const HeaderKind* header_kind(std::string_view table);
-// The kind of any known header table by its name (any case); null for an unknown one.
-const HeaderKind* header_of(std::string_view table);
+using numbering::BlockLayout;
+using numbering::header_kind;
+using numbering::header_kinds;
+using numbering::header_of;
+using numbering::HeaderKind;
+using numbering::NumberBlock;
 
 // The header table of a name on the calling thread, open. Null when no module registered
 // it or it cannot be opened; the failure was then reported (standard warning 36 naming the
@@ -119,6 +83,13 @@ private:
     bool older_ = false;
     std::vector<dict::WolneRec> rows_;
 };
+
+// Gives `numer` back to the pool of `z` (the header rows of the scope read in `h`): the whole
+// gap between its neighbouring headers becomes one row written with `firma`, replacing the
+// rows that held parts of it; with no header above it, the rows above the highest header go.
+// A number a header still holds stays where it is unless `held_ok`. Runs inside the caller's
+// transaction; 0 done, -1 a read failed, else the code of the change that failed.
+int give_back(const Zakres& z, HeaderTable& h, LONG numer, bool held_ok, LONG firma);
 
 // Message 1002 of `proc` with "Błąd aktualizacji Wolne (<code>).|<error>", after the
 // transaction is rolled back.

@@ -131,20 +131,12 @@ LONG NumerDoWolnych(LONG firma, SHORT typ, std::string seria, LONG data, LONG nu
         return 6;
     }
     if (!lock_scopes({&z})) return report_read_failure(kProc), 4;
-    Gap g;
     if (numer < 1) {
         tm.commit();
         return 0;
     }
-    if (!find_gap(search_of(*header_kind(z.tabela), header_scope(z, true), *h, z), numer, flaga, g))
-        return report_read_failure(kProc), 4;
-    if (g.state == GapState::still_held || g.state == GapState::nothing_below_one) {
-        tm.commit();
-        return 0;
-    }
-    Pool pool(z);
-    if (!pool.load()) return report_read_failure(kProc), 4;
-    if (int code = record_gap(pool, g, own_company); code != 0) {
+    if (const int code = give_back(z, *h, numer, flaga != 0, own_company); code != 0) {
+        if (code < 0) return report_read_failure(kProc), 4;
         report_update_failure(kProc, code);
         return 1;
     }
@@ -225,3 +217,19 @@ LONG NumerDoWolnych_Old(LONG firma, SHORT typ, std::string seria, LONG data, LON
 }
 
 }  // namespace yeb::numbering::WOL2
+
+namespace yeb::numbering::detail {
+
+int give_back(const Zakres& z, HeaderTable& h, LONG numer, bool held_ok, LONG firma) {
+    using namespace WOL2;
+    Gap g;
+    if (!find_gap(search_of(*header_kind(z.tabela), header_scope(z, true), h, z), numer,
+                  held_ok ? 1 : 0, g))
+        return -1;
+    if (g.state == GapState::still_held || g.state == GapState::nothing_below_one) return 0;
+    Pool pool(z);
+    if (!pool.load()) return -1;
+    return record_gap(pool, g, firma);
+}
+
+}  // namespace yeb::numbering::detail

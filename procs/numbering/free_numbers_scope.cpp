@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -82,10 +83,6 @@ Zakres wyznacz_zakres(SHORT typ, std::string_view seria, LONG data, LONG magazyn
     z.poczatek = time::day_number(d.year, monthly ? d.month : 1, 1);
     return z;
 }
-
-namespace detail {
-
-bool same_table(std::string_view a, std::string_view b) { return text::upper(a) == text::upper(b); }
 
 std::span<const HeaderKind> header_kinds() {
     // The tables the pools number first, then every other header whose number or in-edit
@@ -300,15 +297,15 @@ std::span<const HeaderKind> header_kinds() {
         {.table = "PlanSprzedazy", .id = "PSP_Id", .marker = "PSP_Aktywny"},
         {.table = "RetroKarty", .id = "RTK_Id", .marker = "RTK_Aktywny"},
         {.table = "Zadania", .id = "ZAD_Id", .marker = "ZAD_Aktywny"},
-        {.table = "Wnioski", .id = "WNI_Id", .marker = "WNI_Aktywny"},
-        {.table = "Delegacje", .id = "DLG_Id", .marker = "DLG_Aktywny"},
+        {.table = "Wnioski", .gid = "WNI", .id = "WNI_Id", .marker = "WNI_Aktywny"},
+        {.table = "Delegacje", .gid = "DLG", .id = "DLG_Id", .marker = "DLG_Aktywny"},
         {.table = "TwrCeny", .id = "TWC_Id", .marker = "TWC_Aktywny"},
         {.table = "DaneBinarne", .id = "DAB_ID", .marker = "DAB_Aktywny"},
         {.table = "Konta", .gid = "KKS", .marker = "KKS_Aktywny"},
         {.table = "KsoNag", .gid = "KSN", .marker = "KSN_Aktywny"},
         {.table = "UpoNag", .gid = "UPN", .marker = "UPN_Aktywny"},
         {.table = "PikNag", .gid = "PIK", .marker = "PIK_Aktywny"},
-        {.table = "ProlongNag", .gid = "PRN", .marker = "PRN_Aktywny"},
+        {.table = "ProlongNag", .gid = "PRN", .id = "PRN_Id", .marker = "PRN_Aktywny"},
         {.table = "MemNag", .gid = "MEN"},
         {.table = "PodNag", .gid = "PDN"},
         {.table = "BilansOtwarciaNag", .gid = "BON"},
@@ -323,13 +320,56 @@ std::span<const HeaderKind> header_kinds() {
 
 const HeaderKind* header_of(std::string_view table) {
     for (const auto& k : header_kinds())
-        if (same_table(k.table, table)) return &k;
+        if (detail::same_table(k.table, table)) return &k;
     return nullptr;
 }
 
 const HeaderKind* header_kind(std::string_view table) {
     const HeaderKind* k = header_of(table);
     return k != nullptr && k->numbered ? k : nullptr;
+}
+
+std::string number_block(const NumberBlock& b,
+                         const std::function<std::int64_t(std::string_view)>& number,
+                         const std::function<std::string(std::string_view)>& text) {
+    std::string out;
+    auto put = [&](std::int64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xff));
+    };
+    auto field = [&](std::string_view column, int bytes) {
+        put(column.empty() ? 0 : number(column), bytes);
+    };
+    auto series = [&] {
+        std::string s = b.seria.empty() ? std::string() : text(b.seria);
+        s = std::string(text::cut(s, 5));
+        s.resize(6, '\0');
+        out += s;
+    };
+    switch (b.layout) {
+        case BlockLayout::none:
+            return {};
+        case BlockLayout::full:
+            field(b.typ, 2), field(b.rok, 2), field(b.miesiac, 1), series(), field(b.numer, 4),
+                field(b.lp, 1);
+            break;
+        case BlockLayout::short_:
+            field(b.rok, 2), field(b.miesiac, 1), series(), field(b.numer, 4), field(b.typ, 2);
+            break;
+        case BlockLayout::typed:
+            field(b.typ, 2), field(b.rok, 2), field(b.miesiac, 1), series(), field(b.numer, 4);
+            break;
+        case BlockLayout::transfer:
+            series(), field(b.rok, 2), field(b.miesiac, 1), field(b.numer, 4);
+            break;
+    }
+    return out;
+}
+
+namespace detail {
+
+bool same_table(std::string_view a, std::string_view b) {
+    return text::upper(a) == text::upper(b);
 }
 
 HeaderTable* open_header_of(std::string_view table) {

@@ -101,6 +101,7 @@ public:
         if (keep_identity) identity(t.rec) = identity(now);
     }
     bool write(bool add) override { return add ? t.add_identity() : t.put(); }
+    LONG row_id() override { return identity(t.rec); }
     void remember_position() override { pos_ = t.position(); }
     bool refetch() override {
         if (pos_.empty() || !t.reget(pos_)) return false;
