@@ -50,7 +50,17 @@ struct TraNagRec {
     std::int32_t TrN_FrsID = 0;
     std::int16_t TrN_Znacznik = 0;
     std::int32_t TrN_Aktywny = 0;
+    bool operator==(const TraNagRec&) const = default;
     static const db::TableDef& def();
+};
+
+// Two more buffers of TraNag on a thread, over the same table: the alias a caller works in
+// beside its main trade header, and the one a linked document is read into.
+struct TraNagAliasRec : TraNagRec {
+    static const db::TableDef& def() { return TraNagRec::def(); }
+};
+struct TraNagAlias1Rec : TraNagRec {
+    static const db::TableDef& def() { return TraNagRec::def(); }
 };
 
 // MagNag: warehouse documents; MaN_TrM* the warehouse. Keys: 0 primary (MaN_GIDNumer),

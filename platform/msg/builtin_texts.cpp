@@ -19,6 +19,7 @@ struct Text {
 constexpr Text kBuiltin[] = {
     {100, 3, 1, 1, "Nie udało się uruchomić procedury %1.", "", "", ""},
     {116, 3, 1, 1, "Wystąpił błąd wewnętrzny programu.|%1|%2", "", "", ""},
+    {935, 3, 1, 1, "Nie udało się rozpocząć transakcji.|Operacja nie została wykonana.", "", "", ""},
     {999, 2, 1, 1, "Definicja komunikatu o numerze %4 nie została znaleziona.",
      "Błąd nie został znaleziony w bazie dostępnych błędów.",
      "Uaktualnij wszystkie biblioteki programu lub zainstaluj nową wersję.",
@@ -26,6 +27,10 @@ constexpr Text kBuiltin[] = {
      "@ErrorCode=%ErrorCode|@Error=%Error|@FileErrorCode=%FileErrorCode|@FileError=%FileError|"
      "@Message=%Message"},
     {1002, 3, 1, 1, "Wystąpił błąd w procedurze %1.|%2|%3", "", "", ""},
+    {2001, 1, 1, 1, "Dokument %1 jest w trakcie edycji.|Operator: %2|Komputer: %3|Dokument tylko do podglądu.",
+     "", "", ""},
+    {2003, 3, 1, 1, "Nie udało się zdjąć znacznika edycji.|Obiekt pozostaje oznaczony jako edytowany.", "", "",
+     "Błąd: %FileErrorCode %FileError"},
     {5005, 3, 1, 1, "Typ bazy danych zapisany w tabeli systemowej nie jest obsługiwany przez program.",
      "", "", ""},
     {5103, 3, 1, 1, "Nie udało się połączyć z bazą danych.|%1|%2", "", "", "Błąd: %FileError"},

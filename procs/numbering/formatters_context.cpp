@@ -11,6 +11,7 @@ namespace {
 std::atomic<TradeHeaderSource> g_trade{nullptr};
 std::atomic<HrCompanyTest> g_hr{nullptr};
 std::atomic<CompanyNumber> g_hr_main{nullptr};
+std::atomic<NumberKindOf> g_number_kind{nullptr};
 }  // namespace
 
 std::vector<QueueDocEntry>& thread_queue_doc() {
@@ -34,6 +35,12 @@ void set_hr_company_test(HrCompanyTest f) { g_hr.store(f); }
 bool hr_company() {
     auto f = g_hr.load();
     return f ? f() : false;
+}
+
+void set_number_kind_source(NumberKindOf f) { g_number_kind.store(f); }
+SHORT number_kind_of(SHORT kind) {
+    auto f = g_number_kind.load();
+    return f != nullptr ? f(kind) : 0;
 }
 
 void set_hr_main_company(CompanyNumber f) { g_hr_main.store(f); }

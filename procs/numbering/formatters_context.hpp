@@ -3,6 +3,7 @@
 //   the definition family owns it; the start-up or a test fills it;
 // - the calling thread's three trade-header buffers (TraNag, TraNagAlias, TraNagAlias1), for
 //   the (Z) and (K) markers, given by the module that owns the trade header;
+// - the number kind of a document kind, given by the document kinds' module;
 // - whether the company shares its database with the HR product, and the company number
 //   of the HR product's main database (an installation setting).
 // A hook left unset answers "nothing": an empty queue, no header, false.
@@ -39,6 +40,11 @@ using TradeHeaderBuffers = std::array<std::optional<TradeHeaderMarks>, 3>;
 using TradeHeaderSource = TradeHeaderBuffers (*)();
 void set_trade_header_source(TradeHeaderSource s);
 TradeHeaderBuffers trade_header_buffers();
+
+// The number kind (1..36, 0 none) of a document kind, given by the document kinds' module.
+using NumberKindOf = SHORT (*)(SHORT kind);
+void set_number_kind_source(NumberKindOf f);
+SHORT number_kind_of(SHORT kind);
 
 using HrCompanyTest = bool (*)();
 void set_hr_company_test(HrCompanyTest f);

@@ -10,7 +10,6 @@
 #include "procs/exports.hpp"
 #include "procs/numbering/formatters.hpp"
 #include "procs/numbering/formatters_context.hpp"
-#include "procs/docdefs/document_kinds.hpp"
 
 namespace yeb::numbering {
 
@@ -107,7 +106,7 @@ ParsedNumber parse_document_number(std::string_view input, std::string_view sche
         }
     if (entry == nullptr) return p;
 
-    p.LTYP = docdefs::KONWERTUJTYPDOKUMENTU(entry->gidTyp);
+    p.LTYP = number_kind_of(entry->gidTyp);
     if (archival) {
         if (p.LTYP == 1) p.LTYP = 12;
         else if (p.LTYP == 3 || p.LTYP == 22) p.LTYP = 13;
