@@ -170,7 +170,8 @@ YEB_TABLE(ZapisyRec) {
     static const TableDef d(
         "Zapisy", "KAZ",
         {C(R, KAZ_GIDTyp), C(R, KAZ_GIDFirma), C(R, KAZ_GIDNumer), C(R, KAZ_GIDLp), C(R, KAZ_RBO),
-         C(R, KAZ_KRPNumer), C(R, KAZ_Numer), C(R, KAZ_Data)},
+         C(R, KAZ_KRPNumer), C(R, KAZ_Numer), C(R, KAZ_Data), C(R, KAZ_KRPTyp),
+                             C(R, KAZ_KRPFirma), C(R, KAZ_KRPLp), C(R, KAZ_Rok), C(R, KAZ_Symbol, 10), C(R, KAZ_NrRaportu)},
         {Key{"Primary", {"KAZ_GIDTyp", "KAZ_GIDFirma", "KAZ_GIDNumer", "KAZ_GIDLp"}, true},
          Key{"KEYRAPORT", {"KAZ_KRPNumer", "KAZ_Numer"}, false}});
     return d;

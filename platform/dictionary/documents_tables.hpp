@@ -210,7 +210,8 @@ struct WnioskiRec {
 };
 
 // Zapisy: accounting entries; KAZ_RBO marks an entry of a foreign-currency report; KAZ_Numer
-// is the entry's number within its report KAZ_KRPNumer, KAZ_Data its date. Keys: 0 primary,
+// is the entry's number within its report KAZ_KRPNumer, KAZ_Data its date; the year, the
+// register's symbol and the report's number make its number text. Keys: 0 primary,
 // 1 KEYRAPORT (report, number).
 struct ZapisyRec {
     std::int16_t KAZ_GIDTyp = 0;
@@ -221,6 +222,12 @@ struct ZapisyRec {
     std::int32_t KAZ_KRPNumer = 0;
     std::int32_t KAZ_Numer = 0;
     std::int32_t KAZ_Data = 0;
+    std::int16_t KAZ_KRPTyp = 0;  // the report's identifier, with KAZ_KRPNumer
+    std::int32_t KAZ_KRPFirma = 0;
+    std::int16_t KAZ_KRPLp = 0;
+    std::int16_t KAZ_Rok = 0;
+    std::string KAZ_Symbol;  // the register's symbol
+    std::int32_t KAZ_NrRaportu = 0;
     static const db::TableDef& def();
 };
 

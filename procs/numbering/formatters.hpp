@@ -42,6 +42,12 @@ std::string company_scheme();
 // The abbreviation of a document kind: QueueDoc first, then the fixed table.
 std::string kind_abbreviation(SHORT kind, std::optional<SHORT> status, SHORT block_typ);
 
+// The number of the document a 12-byte TGID names, from the header of its kind's table
+// (the buffers and positions of the tables read are put back): 0 formatted, 1 the header
+// (or a row leading to it) not found, 2 a kind without a table. A refused frame or a table
+// that cannot be opened answers 0 and leaves `numer` as it was.
+LONG FormatujNumerDok(std::string gid, std::string& numer, std::optional<SHORT> lp);
+
 std::string FORMATUJNUMERDOKUMENTU(std::string blok, std::optional<SHORT> gidTyp,
                                    std::optional<SHORT> status, std::optional<std::string> schemat);
 
