@@ -3,8 +3,8 @@
 // proposal, the automatic numbering of a new header, giving numbers back and taking them
 // out, and the series lock.
 //
-// The header tables (TraNag, MagNag, ...) belong to their modules: each one registers a
-// HeaderTable for its name, giving the numbering its record buffer on the calling thread.
+// The header tables (TraNag, MagNag, ...) are the dictionary's: the numbering works on the
+// calling thread's record buffer of each, unless a module registers a HeaderTable of its own.
 // The numbering's statements use the column names of those tables directly.
 #pragma once
 
@@ -62,8 +62,13 @@ public:
 };
 
 using HeaderTableFactory = HeaderTable& (*)();  // the calling thread's instance
+// A module's own buffer of a header table, in place of the dictionary's (null: the
+// dictionary's again).
 void register_header_table(std::string_view name, HeaderTableFactory f);
-HeaderTable* header_table(std::string_view name);  // null when nobody registered it
+// The registered buffer, else the dictionary's for its seven numbered tables; null for any
+// other table.
+HeaderTable* header_table(std::string_view name);
+HeaderTable* dictionary_header(std::string_view name);
 
 // The header table of a pool type.
 std::string PobierzTabeleNaglowka(SHORT typ);

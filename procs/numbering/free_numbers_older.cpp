@@ -5,6 +5,7 @@
 // stays on exactly one header or in exactly one free row. Each call changes the pool
 // inside a transaction of its own nested in the caller's; a failure rolls it back.
 #include <optional>
+#include <tuple>
 
 #include "platform/db/error.hpp"
 #include "platform/db/session.hpp"
@@ -260,10 +261,14 @@ SHORT renumber_header(SHORT typ, const Zakres& z, const Zakres& back, LONG back_
         report_give_back(code);
         return static_cast<SHORT>(code);
     }
-    if (const int c = give_back_in(typ, back, back_date, stary); c != 0) {
-        report_give_back(c);
-        return static_cast<SHORT>(c < 0 ? 35 : c);
-    }
+    // The old number returns as the gap it leaves; so do the neighbours of the new one that no
+    // header holds (a number put above the highest leaves the numbers below it free).
+    for (auto [scope, date, n] : {std::tuple{&back, back_date, stary}, std::tuple{&z, back_date, nowy - 1},
+                                  std::tuple{&z, back_date, nowy + 1}})
+        if (const int c = give_back_in(typ, *scope, date, n); c != 0) {
+            report_give_back(c);
+            return static_cast<SHORT>(c < 0 ? 35 : c);
+        }
     if (!leave_open) tm.commit();
     return 0;
 }

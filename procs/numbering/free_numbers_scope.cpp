@@ -41,7 +41,10 @@ bool is_fixed_asset_kind(SHORT t) {
 
 void register_header_table(std::string_view name, HeaderTableFactory f) {
     std::unique_lock l(g_mu);
-    factories()[text::upper(name)] = f;
+    if (f == nullptr)
+        factories().erase(text::upper(name));
+    else
+        factories()[text::upper(name)] = f;
 }
 
 HeaderTable* header_table(std::string_view name) {
@@ -51,7 +54,7 @@ HeaderTable* header_table(std::string_view name) {
         auto it = factories().find(text::upper(name));
         if (it != factories().end()) f = it->second;
     }
-    return f ? &f() : nullptr;
+    return f ? &f() : dictionary_header(name);
 }
 
 std::string PobierzTabeleNaglowka(SHORT typ) {

@@ -13,7 +13,9 @@
 #include <set>
 #include <thread>
 
+#include "platform/dictionary/trade_tables.hpp"
 #include "platform/text/polish.hpp"
+#include "procs/numbering/tests/pool_invariant.hpp"
 #include "procs/numbering/tests/wol_fixture.hpp"
 
 namespace yeb::numbering::testing {
@@ -23,56 +25,7 @@ namespace W = WOL2;
 using V = std::vector<std::string>;
 
 // Every broken promise of the trade pools, as readable lines; empty when all hold.
-V violations() {
-    struct Scope {
-        std::set<long long> headers;
-        std::vector<std::pair<long long, long long>> rows;
-    };
-    std::map<std::string, Scope> scopes;
-    auto key = [](long long typ, long long rok, long long mies, const std::string& seria) {
-        return std::to_string(typ) + "/" + std::to_string(rok) + "/" + std::to_string(mies) + "/" + text::upper(seria);
-    };
-    V out;
-    auto& t = db::thread_table<TraNagRec>();
-    EXPECT_TRUE(t.open());
-    {
-        db::View<TraNagRec> v(t, 0);
-        EXPECT_TRUE(v.open());
-        while (v.next()) {
-            if (t.rec.TrN_TrNLp != 127) continue;
-            auto& s = scopes[key(t.rec.TrN_TrNTyp, t.rec.TrN_TrNRok, t.rec.TrN_TrNMiesiac, t.rec.TrN_TrNSeria)];
-            if (!s.headers.insert(t.rec.TrN_TrNNumer).second)
-                out.push_back("two headers hold " + std::to_string(t.rec.TrN_TrNNumer));
-        }
-    }
-    auto& w = db::thread_table<dict::WolneRec>();
-    EXPECT_TRUE(w.open());
-    {
-        db::View<dict::WolneRec> v(w, 0);
-        EXPECT_TRUE(v.open());
-        while (v.next()) {
-            const auto& r = w.rec;
-            if (r.WOL_NumerOd > r.WOL_NumerDo) out.push_back("empty row " + std::to_string(r.WOL_NumerOd));
-            scopes[key(r.WOL_Typ, r.WOL_Rok, r.WOL_Miesiac, r.WOL_Seria)].rows.push_back({r.WOL_NumerOd, r.WOL_NumerDo});
-        }
-    }
-    for (const auto& [name, s] : scopes) {
-        const long long top = s.headers.empty() ? 0 : *s.headers.rbegin();
-        std::map<long long, int> free;
-        for (auto [a, b] : s.rows)
-            for (long long k = a; k <= b && k - a < 100000; ++k) ++free[k];
-        for (long long k = 1; k <= top; ++k) {
-            const int f = free.count(k) ? free[k] : 0;
-            const bool held = s.headers.count(k) != 0;
-            if (held && f) out.push_back(name + ": " + std::to_string(k) + " held and free");
-            if (!held && f == 0) out.push_back(name + ": " + std::to_string(k) + " lost");
-            if (f > 1) out.push_back(name + ": " + std::to_string(k) + " in " + std::to_string(f) + " rows");
-        }
-        for (const auto& [k, f] : free)
-            if (k > top) out.push_back(name + ": " + std::to_string(k) + " free above the highest header");
-    }
-    return out;
-}
+V violations() { return pool_violations<TraNagRec>(); }
 
 class WolInvariant : public WolDb {};
 
@@ -208,7 +161,10 @@ TEST_P(WolInvariant, NoNumberIsNeverWritten) {
 
 // A header table that no module registered is an error, not a silent "done".
 TEST_P(WolInvariant, UnknownHeaderTableIsAnError) {
-    EXPECT_EQ(W::Autonumeruj(16, std::nullopt), 2);  // ImpNag: not registered here
+    // ImpNag: neither a module's buffer nor the dictionary's table can be reached.
+    ASSERT_EQ(db::EXECSQL("DROP TABLE YEB.ImpNag"), 0);
+    db::thread_table<dict::ImpNagRec>().close();
+    EXPECT_EQ(W::Autonumeruj(16, std::nullopt), 2);
     EXPECT_EQ(W::NumerDoWolnych(kFirma, 16, "FA", march(1), 1, 0, 0, 0), 4);
     ASSERT_FALSE(msg::api_messages().empty());
     EXPECT_EQ(msg::api_messages().back().number, 36u);

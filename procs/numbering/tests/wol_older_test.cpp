@@ -199,7 +199,8 @@ TEST_P(WolOlder, DateChangeTakesTheNewDatesNumberAndGivesTheOldOneBack) {
     ASSERT_TRUE(db::transactions().active());
     EXPECT_TRUE(db::transactions().commit());
     EXPECT_EQ(header_numbers(), (std::vector<LONG>{4, 6, 10}));
-    EXPECT_EQ(wolne(), (V{"5..5 4..7", "7..9 5..10"}));
+    // The row above the header now starts at its new date, so numbers keep the order of dates.
+    EXPECT_EQ(wolne(), (V{"5..5 4..7", "7..9 7..10"}));
 }
 
 TEST_P(WolOlder, SeriesChangeGivesTheNumberBackEvenWithoutANewOne) {
