@@ -1,0 +1,231 @@
+// Numbering throughput: new trade headers numbered and written (WOL::Autonumeruj) by 1, 4
+// and 16 workers, all in one scope or each in a scope of its own, against a bare locked
+// counter (UPDATE ... SET n = n + 1 RETURNING n, one transaction each) with as many workers
+// on the same engine. Each numbering figure carries "x_counter", its throughput over the
+// counter's with the same workers in this run, and "duplicates", the numbers given twice
+// (always 0). SQLite always; PostgreSQL when YEB_TEST_PG names a database in which the
+// benchmark may create one of its own.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/db/schema.hpp"
+#include "platform/db/server_functions.hpp"
+#include "platform/db/session.hpp"
+#include "platform/db/sql.hpp"
+#include "platform/dictionary/tables.hpp"
+#include "platform/dictionary/trade_tables.hpp"
+#include "platform/rt/globals.hpp"
+#include "platform/time/time.hpp"
+#include "procs/numbering/free_numbers.hpp"
+#include "shared/configuration_group.hpp"
+
+namespace db = yeb::db;
+namespace dict = yeb::dict;
+
+namespace {
+
+constexpr int kOpsPerWorker = 40;
+
+struct Counter {
+    std::int32_t L_Id = 0;
+    std::int32_t L_N = 0;
+    static const db::TableDef& def() {
+        static const db::TableDef d(
+            "BenchLicznik", "L", {db::col<&Counter::L_Id>("L_Id"), db::col<&Counter::L_N>("L_N")},
+            {db::Key{"Primary", {"L_Id"}, true}});
+        return d;
+    }
+};
+
+std::string g_pg_admin, g_pg_name;
+std::map<std::string, std::string> g_source;   // engine -> source
+std::map<std::string, double> g_counter_rate;  // "engine/workers" -> operations per second
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "wol_bench: %s: %s\n", what.c_str(), db::FILEERROR().c_str());
+    std::exit(1);
+}
+
+void configure() {
+    yeb::rt::QZAPIACTIVE = 1;
+    yeb::shared::Grupa_konfiguracji::update([](auto& g) {
+        g.FirmaId = 7;
+        g.WolneNumeryKlienta = 1;
+        g.SchematNumeracji = "NNN/MMR";
+    });
+}
+
+void make(const std::string& source, bool create) {
+    db::OpenOptions o;
+    o.create = create;
+    if (!db::open_main(source, o)) fail("cannot open " + source);
+    std::vector<const db::TableDef*> defs(dict::all_tables().begin(), dict::all_tables().end());
+    defs.push_back(&Counter::def());
+    if (!db::upgrade_schema(*db::thread_connection(), defs, nullptr, nullptr)) fail("schema");
+    if (!db::install_server_functions(*db::thread_connection())) fail("server functions");
+    if (db::EXECSQL("INSERT INTO YEB.BenchLicznik (L_Id, L_N) VALUES (1, 0)") != 0) fail("counter");
+}
+
+// The source of an engine's database, made on first use; "" when it cannot be had.
+std::string source_of(const std::string& engine) {
+    if (auto it = g_source.find(engine); it != g_source.end()) return it->second;
+    std::string s;
+    if (engine == "SQLite") {
+        s = "sqlite:" + (std::filesystem::temp_directory_path() /
+                         ("yeb_wol_bench_" + std::to_string(getpid()) + ".yeb"))
+                            .string();
+        make(s, true);
+    } else if (!g_pg_admin.empty()) {
+        g_pg_name = "yeb_wol_bench_" + std::to_string(getpid());
+        if (!db::open_main(g_pg_admin) || db::EXECSQL("CREATE DATABASE " + g_pg_name) != 0)
+            fail("create database");
+        const std::string& u = g_pg_admin;
+        const auto slash = u.find('/', u.find("://") + 3);
+        const auto q = u.find('?', slash);
+        s = u.substr(0, slash + 1) + g_pg_name + (q == std::string::npos ? "" : u.substr(q));
+        make(s, false);
+    }
+    return g_source[engine] = s;
+}
+
+// Runs `op` kOpsPerWorker times on each of `workers` connections at once; the seconds from
+// the moment all are connected to the moment the last is done, and the failed operations.
+template <class Op>
+std::pair<double, int> race(const std::string& source, int workers, Op op) {
+    std::barrier start(workers + 1);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < workers; ++k)
+        threads.emplace_back([&, k] {
+            if (!db::open_thread(source)) fail("worker connection");
+            configure();
+            start.arrive_and_wait();
+            for (int i = 0; i < kOpsPerWorker; ++i)
+                if (!op(k, i)) ++failed;
+            db::close_thread();
+        });
+    start.arrive_and_wait();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto& t : threads) t.join();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+            failed.load()};
+}
+
+bool counter_step() {
+    auto& tm = db::transactions();
+    if (!tm.start("licznik")) return false;
+    auto v =
+        db::query_value("UPDATE YEB.BenchLicznik SET L_N = L_N + 1 WHERE L_Id = 1 RETURNING L_N");
+    if (!v) {
+        tm.rollback();
+        return false;
+    }
+    return tm.commit();
+}
+
+bool number_step(int worker, bool own_scope, int i) {
+    auto& r = db::thread_table<dict::TraNagRec>().rec;
+    r = {};
+    r.TrN_GIDTyp = 2033;
+    r.TrN_GIDFirma = 7;
+    r.TrN_TrNTyp = 1;
+    r.TrN_TrNRok = 2024;
+    r.TrN_TrNMiesiac = 3;
+    r.TrN_TrNSeria = own_scope ? "S" + std::to_string(worker) : std::string("FA");
+    r.TrN_TrNLp = 127;
+    r.TrN_Data = yeb::time::day_number(2024, 3, 1 + i % 28);
+    return yeb::numbering::WOL2::Autonumeruj(1, std::nullopt) == 0;
+}
+
+void BM_Counter(benchmark::State& st, std::string engine) {
+    const std::string source = source_of(engine);
+    if (source.empty()) return st.SkipWithError("YEB_TEST_PG is not set");
+    const int workers = static_cast<int>(st.range(0));
+    double seconds = 0;
+    int failed = 0;
+    for (auto _ : st) {
+        auto [s, f] = race(source, workers, [](int, int) { return counter_step(); });
+        st.SetIterationTime(s);
+        seconds += s;
+        failed += f;
+    }
+    const double rate = static_cast<double>(st.iterations()) * workers * kOpsPerWorker / seconds;
+    g_counter_rate[engine + "/" + std::to_string(workers)] = rate;
+    st.counters["ops_per_s"] = rate;
+    st.counters["failed"] = failed;
+}
+
+void BM_Numbering(benchmark::State& st, std::string engine) {
+    const std::string source = source_of(engine);
+    if (source.empty()) return st.SkipWithError("YEB_TEST_PG is not set");
+    const int workers = static_cast<int>(st.range(0));
+    const bool own_scope = st.range(1) != 0;
+    double seconds = 0;
+    int failed = 0;
+    for (auto _ : st) {
+        auto [s, f] =
+            race(source, workers, [&](int k, int i) { return number_step(k, own_scope, i); });
+        st.SetIterationTime(s);
+        seconds += s;
+        failed += f;
+    }
+    const double rate = static_cast<double>(st.iterations()) * workers * kOpsPerWorker / seconds;
+    st.counters["ops_per_s"] = rate;
+    st.counters["failed"] = failed;
+    const double base = g_counter_rate[engine + "/" + std::to_string(workers)];
+    if (base > 0) st.counters["x_counter"] = rate / base;
+    if (!db::open_main(source)) fail("main connection");
+    auto v = db::query_value(
+        "SELECT COUNT(*) FROM (SELECT TrN_TrNSeria, TrN_TrNNumer FROM YEB.TraNag GROUP BY "
+        "TrN_TrNSeria, TrN_TrNNumer HAVING COUNT(*) > 1) d");
+    st.counters["duplicates"] = v ? static_cast<double>(db::value_integer(*v)) : -1;
+}
+
+void add(const std::string& engine) {
+    for (int workers : {1, 4, 16}) {
+        auto* c =
+            benchmark::RegisterBenchmark(("BM_Counter/" + engine).c_str(), BM_Counter, engine);
+        c->Arg(workers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+        for (int own : {0, 1}) {
+            auto* n = benchmark::RegisterBenchmark(
+                ("BM_Numbering/" + engine + (own ? "/ScopePerWorker" : "/OneScope")).c_str(),
+                BM_Numbering, engine);
+            n->Args({workers, own})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+        }
+    }
+}
+
+void drop_pg() {
+    db::close_main();
+    if (g_pg_name.empty()) return;
+    if (db::open_main(g_pg_admin))
+        db::EXECSQL("DROP DATABASE IF EXISTS " + g_pg_name + " WITH (FORCE)");
+    db::close_main();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const char* pg = std::getenv("YEB_TEST_PG")) g_pg_admin = pg;
+    configure();
+    add("SQLite");
+    if (!g_pg_admin.empty()) add("PostgreSQL");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    drop_pg();
+    if (auto it = g_source.find("SQLite"); it != g_source.end())
+        std::filesystem::remove(it->second.substr(std::string("sqlite:").size()));
+    return 0;
+}
