@@ -263,8 +263,9 @@ SHORT renumber_header(SHORT typ, const Zakres& z, const Zakres& back, LONG back_
     }
     // The old number returns as the gap it leaves; so do the neighbours of the new one that no
     // header holds (a number put above the highest leaves the numbers below it free).
-    for (auto [scope, date, n] : {std::tuple{&back, back_date, stary}, std::tuple{&z, back_date, nowy - 1},
-                                  std::tuple{&z, back_date, nowy + 1}})
+    for (auto [scope, date, n] :
+         {std::tuple{&back, back_date, stary}, std::tuple{&z, back_date, nowy - 1},
+          std::tuple{&z, back_date, nowy + 1}})
         if (const int c = give_back_in(typ, *scope, date, n); c != 0) {
             report_give_back(c);
             return static_cast<SHORT>(c < 0 ? 35 : c);
@@ -361,38 +362,39 @@ LONG ZmienDate(SHORT typ, std::string seria, LONG stara_data, LONG nowa_data, LO
     return n;
 }
 
+namespace {
+
+// A document moves from one pool to another: its number goes back to the old one and the
+// new one's proposal is taken; both pools are locked first, in the one fixed order. The
+// document itself is written by the caller.
+LONG move_between(std::string_view proc, SHORT typ, const Zakres& from, const Zakres& to, LONG data,
+                  LONG numer) {
+    auto& tm = db::transactions();
+    if (!tm.start(proc)) return 0;
+    if (!lock_scopes({&from, &to})) return report_give_back(-1), 0;
+    if (const int c = give_back_in(typ, from, data, numer); c != 0) return report_give_back(c), 0;
+    LONG n = propose(to, data);
+    if (n != 0 && take(to, data, n, "WOL:PobierzNumer") != 0) n = 0;
+    if (tm.active()) tm.commit();
+    return n;
+}
+
+}  // namespace
+
 LONG ZmienSerie(SHORT typ, std::string stara_seria, std::string nowa_seria, LONG data, LONG numer,
                 std::optional<SHORT> miesiac) {
     frame::ProcedureFrame f("WOL:ZmienSerie");
     if (!f || !open_wolne()) return 0;
-    const Zakres old_scope = scope_of(typ, stara_seria, data, miesiac),
-                 new_scope = scope_of(typ, nowa_seria, data, miesiac);
-    auto& tm = db::transactions();
-    if (!tm.start("WOL:ZmienSerie")) return 0;
-    if (!lock_scopes({&old_scope, &new_scope})) return report_give_back(-1), 0;
-    if (const int c = give_back_in(typ, old_scope, data, numer); c != 0)
-        return report_give_back(c), 0;
-    LONG n = propose(new_scope, data);
-    if (n != 0 && take(new_scope, data, n, "WOL:PobierzNumer") != 0) n = 0;
-    if (tm.active()) tm.commit();
-    return n;
+    return move_between("WOL:ZmienSerie", typ, scope_of(typ, stara_seria, data, miesiac),
+                        scope_of(typ, nowa_seria, data, miesiac), data, numer);
 }
 
 LONG ZmienMagazyn(SHORT typ, std::string seria, LONG data, LONG numer, SHORT stary_miesiac,
                   SHORT nowy_miesiac) {
     frame::ProcedureFrame f("WOL:ZmienMagazyn");
     if (!f || !open_wolne()) return 0;
-    const Zakres old_scope = scope_of(typ, seria, data, stary_miesiac),
-                 new_scope = scope_of(typ, seria, data, nowy_miesiac);
-    auto& tm = db::transactions();
-    if (!tm.start("WOL:ZmienMagazyn")) return 0;
-    if (!lock_scopes({&old_scope, &new_scope})) return report_give_back(-1), 0;
-    if (const int c = give_back_in(typ, old_scope, data, numer); c != 0)
-        return report_give_back(c), 0;
-    LONG n = propose(new_scope, data);
-    if (n != 0 && take(new_scope, data, n, "WOL:PobierzNumer") != 0) n = 0;
-    if (tm.active()) tm.commit();
-    return n;
+    return move_between("WOL:ZmienMagazyn", typ, scope_of(typ, seria, data, stary_miesiac),
+                        scope_of(typ, seria, data, nowy_miesiac), data, numer);
 }
 
 }  // namespace yeb::numbering::WOL1
