@@ -6,35 +6,43 @@
 
 namespace yeb::docdefs {
 namespace {
-std::mutex g_mu;
-NumberText g_number;
-QueueDocSource g_queue;
+// Function-local: the module above installs them while the library loads, in whatever
+// order the library's parts are initialised.
+struct Installed {
+    std::mutex mu;
+    NumberText number;
+    QueueDocSource queue;
+};
+Installed& installed() {
+    static Installed i;
+    return i;
+}
 }  // namespace
 
 void set_number_text(NumberText f) {
-    std::lock_guard l(g_mu);
-    g_number = std::move(f);
+    std::lock_guard l(installed().mu);
+    installed().number = std::move(f);
 }
 
 std::string number_text(const NumberBlock& block, SHORT gidTyp, SHORT status) {
     NumberText f;
     {
-        std::lock_guard l(g_mu);
-        f = g_number;
+        std::lock_guard l(installed().mu);
+        f = installed().number;
     }
     return f ? f(block, gidTyp, status) : std::string();
 }
 
 void set_queue_doc_source(QueueDocSource f) {
-    std::lock_guard l(g_mu);
-    g_queue = std::move(f);
+    std::lock_guard l(installed().mu);
+    installed().queue = std::move(f);
 }
 
 std::vector<QueueDocRow> queue_doc() {
     QueueDocSource f;
     {
-        std::lock_guard l(g_mu);
-        f = g_queue;
+        std::lock_guard l(installed().mu);
+        f = installed().queue;
     }
     if (f) return f();
     std::vector<QueueDocRow> rows;

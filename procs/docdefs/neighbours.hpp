@@ -1,8 +1,8 @@
 // What the definition procedures take from the document-number module, which lies above
 // them (it reads the document kinds of this module): the number text of a trade header's
 // number block and the calling thread's copy of the document-definitions queue (QueueDoc).
-// That module installs both; until it does, a number reads as empty and the queue as the
-// defined kinds without abbreviations or names.
+// numbering_hooks.cpp installs both when the library loads; without them a number reads as
+// empty and the queue as the defined kinds without abbreviations or names.
 #pragma once
 
 #include <functional>

@@ -22,8 +22,15 @@
 namespace yeb::docdefs {
 namespace {
 
-std::mutex g_mu;
-DocumentNumberFormatter g_formatter;
+// Function-local: the number formatters install it while the library loads.
+struct Formatter {
+    std::mutex mu;
+    DocumentNumberFormatter f;
+};
+Formatter& formatter() {
+    static Formatter f;
+    return f;
+}
 
 constexpr std::int32_t kStripe = 16316664;
 constexpr std::int32_t kOwnReservation = 0xFF0000;
@@ -92,8 +99,8 @@ std::string document_text(SHORT kind, LONG number) {
     if (!found) return {};
     DocumentNumberFormatter f;
     {
-        std::lock_guard l(g_mu);
-        f = g_formatter;
+        std::lock_guard l(formatter().mu);
+        f = formatter().f;
     }
     std::string text;
     const LONG rc = f ? f(source, text) : 2;
@@ -105,8 +112,8 @@ std::string document_text(SHORT kind, LONG number) {
 }  // namespace
 
 void set_document_number_formatter(DocumentNumberFormatter f) {
-    std::lock_guard l(g_mu);
-    g_formatter = std::move(f);
+    std::lock_guard l(formatter().mu);
+    formatter().f = std::move(f);
 }
 
 void DokTwrStanyRez(const std::string& towar, const std::string& opis, LONG data, LONG frsId, LONG frsIdW,

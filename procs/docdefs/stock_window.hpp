@@ -12,8 +12,8 @@
 namespace yeb::docdefs {
 
 // The document number of a TGID as the number formatters give it: 0 with the text, 1 no
-// such document, 2 a kind without a formatter. Until the module that formats numbers by
-// identifier installs it, every kind answers 2.
+// such document, 2 a kind without a formatter. FORMATUJNUMERDOK is installed when the
+// library loads (numbering_hooks.cpp); without a formatter every kind answers 2.
 using DocumentNumberFormatter = std::function<LONG(const shared::TGID&, std::string& text)>;
 void set_document_number_formatter(DocumentNumberFormatter f);
 

@@ -77,7 +77,7 @@ TEST_P(Windows, StockAndReservationsOfAnItem) {
     };
     const Expected rows[] = {
         {"MAG1", "100,0000", "75,0000", "30,0000", "20,0000", "Rezerwacja ręczna", 0xFF0000},
-        {"MAG1", "100,0000", "75,0000", "5,0000", "5,0000", "Nieznany typ dokum.", -1},
+        {"MAG1", "100,0000", "75,0000", "5,0000", "5,0000", "Brak dokumentu", -1},  // 960:1:200 is no header
         {"MAG3", "50,0000", "42,0000", "8,0000", "8,0000", "Rezerwacja ręczna", 0xFF0000},
     };
     for (int i = 0; i < 3; ++i) {
