@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -45,8 +46,13 @@ std::size_t layout_size(Layout l) {
     return 16;
 }
 
+// The block padded to its layout's size with blanks; fields read little-endian.
 struct Reader {
-    std::string b;
+    std::array<char, 16> b;
+    Reader(std::string_view blok, std::size_t n) {
+        b.fill(' ');
+        std::copy_n(blok.begin(), std::min(blok.size(), n), b.begin());
+    }
     std::uint32_t u(std::size_t at, std::size_t n) const {
         std::uint32_t v = 0;
         for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
@@ -56,41 +62,124 @@ struct Reader {
     LONG s32(std::size_t at) const { return static_cast<LONG>(u(at, 4)); }
     BYTE u8(std::size_t at) const { return static_cast<BYTE>(b[at]); }
     std::string cstr(std::size_t at, std::size_t width) const {
-        std::string s;
-        for (std::size_t i = 0; i < width - 1 && b[at + i] != '\0'; ++i) s += b[at + i];
-        return s;
+        std::size_t n = 0;
+        while (n < width - 1 && b[at + n] != '\0') ++n;
+        return std::string(b.data() + at, n);
     }
 };
 
-std::string digits(long long v, int width) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*lld", width, v);
-    return buf;
+// The text of one number, built in place: formatting is called for every row of a
+// document list, so it allocates nothing but its result.
+class Out {
+public:
+    void add(std::string_view s) {
+        const std::size_t k = std::min(s.size(), sizeof buf_ - n_);
+        std::memcpy(buf_ + n_, s.data(), k);
+        n_ += k;
+    }
+    void add_char(char c) {
+        if (n_ < sizeof buf_) buf_[n_++] = c;
+    }
+    // v in decimal, zero-padded to `width` characters (a sign counts), as "%0*lld".
+    void add_number(long long v, int width = 0) {
+        char d[24];
+        int k = 0;
+        unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        do d[k++] = static_cast<char>('0' + u % 10); while ((u /= 10) != 0);
+        if (v < 0) add_char('-');
+        for (int pad = width - k - (v < 0 ? 1 : 0); pad > 0; --pad) add_char('0');
+        while (k > 0) add_char(d[--k]);
+    }
+    std::size_t size() const { return n_; }
+    std::string_view view() const { return {buf_, n_}; }
+    void resize(std::size_t n) { n_ = std::min(n, n_); }
+
+private:
+    char buf_[160];
+    std::size_t n_ = 0;
+};
+
+// The scheme's seven elements, one character each (blanks where the scheme is shorter),
+// split as the padding counts: a stray byte is an element, never merged into its neighbour.
+// Kept per thread for the last scheme seen, so a list formatted by one scheme splits it once.
+struct Scheme {
+    std::string key;                       // the scheme text it was split from
+    std::string padded;                    // the scheme padded to seven characters
+    std::array<std::string_view, 7> el{};  // views into `padded`
+    std::size_t len = 0;                   // up to the last element that is not a blank
+    bool full = false;
+
+    std::string_view sep(std::size_t pos) const { return text::clip(el[pos - 1]); }
+};
+
+const Scheme& scheme_of(std::string_view scheme) {
+    thread_local Scheme s;
+    thread_local bool split = false;
+    if (split && s.key == scheme) return s;
+    s.key.assign(scheme);
+    s.padded = text::pad(scheme, 7);
+    const auto pieces = text::chars(s.padded);
+    for (std::size_t i = 0; i < 7; ++i) s.el[i] = i < pieces.size() ? pieces[i] : std::string_view(" ");
+    s.len = 7;
+    while (s.len > 0 && s.el[s.len - 1] == " ") --s.len;
+    s.full = s.len == 7;
+    split = true;
+    return s;
 }
 
-// One character (code point) per element of the scheme, blank-padded to 7.
-std::vector<std::string> scheme_chars(std::string_view scheme) {
-    // Split as pad counted: a stray byte is one element, never merged into its neighbour.
-    const std::string s = text::pad(scheme, 7);
-    std::vector<std::string> out;
-    for (auto c : text::chars(s)) out.emplace_back(c);
-    return out;
+// Appends the element `code` of the scheme for `p`, without its trailing blanks.
+void add_element(Out& out, std::string_view code, const NumberParts& p) {
+    if (code.size() != 1) return;
+    const std::size_t at = out.size();
+    switch (code[0]) {
+        case '1':
+            out.add_number(p.Numer);
+            out.resize(at + 8);  // ASCII: eight characters are eight bytes
+            return;
+        case '2': out.add_number(p.Numer, 8); return;
+        case '3': {
+            Out y;
+            y.add_number(p.Rok);
+            const std::string_view v = y.view();
+            if (v.size() > 2) out.add(v.substr(2, 2));
+            return;
+        }
+        case '4':
+            out.add_number(p.Rok);
+            out.resize(at + 4);
+            return;
+        case '5': {
+            const std::string_view series(p.Seria);
+            out.add(text::clip(series.substr(0, text::byte_offset(series, 5))));
+            return;
+        }
+        case '6':
+            if (p.Miesiac != 0) out.add_number(p.Miesiac);
+            return;
+        case '7':
+            if (p.Miesiac != 0) out.add_number(p.Miesiac, 2);
+            return;
+        default: return;
+    }
 }
 
-std::string element(const std::string& code, const NumberParts& p) {
-    const std::string year = std::to_string(p.Rok);
-    if (code == "1") return text::cut(std::to_string(p.Numer), 8);
-    if (code == "2") return digits(p.Numer, 8);
-    if (code == "3") return text::sub(year, 3, 2);
-    if (code == "4") return text::cut(year, 4);
-    if (code == "5") return text::cut(p.Seria, 5);
-    if (code == "6") return p.Miesiac == 0 ? std::string() : std::to_string(p.Miesiac);
-    if (code == "7") return p.Miesiac == 0 ? std::string() : digits(p.Miesiac, 2);
-    return {};
-}
-
-void drop_last_char(std::string& s) {
-    if (!s.empty()) s.erase(text::boundary_before(s, s.size() - 1));
+void format_into(Out& out, const NumberParts& p, const Scheme& sc, bool month_after_series) {
+    std::size_t before = 0;
+    for (std::size_t i = 1; i <= 7 && i <= sc.len; i += 2) {
+        before = out.size();
+        add_element(out, sc.el[i - 1], p);
+        const bool added = out.size() != before;
+        if ((i == 1 || i == 3) && added) out.add(sc.sep(i + 1));
+        if (i == 5 && sc.full && added) out.add(sc.sep(6));
+        if (i == 5 && !sc.full && month_after_series && p.Miesiac != 0) {
+            out.add(sc.sep(4));
+            out.add_number(p.Miesiac, 2);
+        }
+    }
+    // A last element that added nothing leaves the separator before it hanging.
+    if (sc.len > 0 && out.size() == before && out.size() != 0)
+        out.resize(text::boundary_before(out.view(), out.size() - 1));
+    out.resize(text::clip(out.view()).size());
 }
 
 std::string fixed_abbreviation(int k, std::optional<SHORT> status, SHORT block_typ) {
@@ -173,8 +262,7 @@ std::string marker(int kind, SHORT status, SHORT block_typ) {
 NumberParts read_number_block(std::string_view blok, std::optional<SHORT> kind) {
     const Layout l = layout_of(kind);
     const std::size_t n = layout_size(l);
-    Reader r{std::string(blok.substr(0, std::min(blok.size(), n)))};
-    r.b.resize(n, ' ');
+    const Reader r(blok, n);
     NumberParts p;
     switch (l) {
         case Layout::Full:
@@ -212,24 +300,9 @@ std::string full_number_block(const NumberParts& p) {
 }
 
 std::string format_by_scheme(const NumberParts& p, std::string_view scheme, bool month_after_series) {
-    const auto sc = scheme_chars(scheme);
-    std::size_t len = 7;
-    while (len > 0 && sc[len - 1] == " ") --len;
-    const bool full = len == 7;
-    const auto sep = [&](std::size_t pos) { return std::string(text::clip(sc[pos - 1])); };
-
-    std::string out;
-    std::string before;
-    for (std::size_t i = 1; i <= 7 && i <= len; i += 2) {
-        before = out;
-        const std::string e(text::clip(element(sc[i - 1], p)));
-        out += e;
-        if ((i == 1 || i == 3) && !e.empty()) out += sep(i + 1);
-        if (i == 5 && full && !e.empty()) out += sep(6);
-        if (i == 5 && !full && month_after_series && p.Miesiac != 0) out += sep(4) + digits(p.Miesiac, 2);
-    }
-    if (len > 0 && out == before && !out.empty()) drop_last_char(out);
-    return std::string(text::clip(out));
+    Out out;
+    format_into(out, p, scheme_of(scheme), month_after_series);
+    return std::string(out.view());
 }
 
 std::string company_scheme() {
@@ -241,24 +314,37 @@ std::string kind_abbreviation(SHORT kind, std::optional<SHORT> status, SHORT blo
     return fixed_abbreviation(kind, status, block_typ);
 }
 
+namespace {
+// The company's scheme, split; the group is only compared under its lock, copied when the
+// scheme changed.
+const Scheme& company_scheme_split() {
+    return *shared::Grupa_konfiguracji::read([](const auto& g) { return &scheme_of(g.SchematNumeracji.str()); });
+}
+}  // namespace
+
 std::string FORMATUJNUMERDOKUMENTU(std::string blok, std::optional<SHORT> gidTyp, std::optional<SHORT> status,
                                    std::optional<std::string> schemat) {
-    const std::string scheme = schemat ? text::pad(*schemat, 7) : company_scheme();
     std::optional<SHORT> kind;
     if (gidTyp) kind = static_cast<SHORT>(std::abs(static_cast<int>(*gidTyp)));
     const NumberParts p = read_number_block(blok, kind);
     if (p.Numer == 0) return {};
+    const Scheme& scheme = schemat ? scheme_of(*schemat) : company_scheme_split();
 
-    std::string out = format_by_scheme(p, scheme);
-    if (kind) out = kind_abbreviation(*kind, status, p.Typ) + "-" + out;
-    if (status) out = marker(kind.value_or(0), *status, p.Typ) + out;
-    return std::string(text::clip(text::cut(out, 30)));
+    Out out;
+    if (status) out.add(marker(kind.value_or(0), *status, p.Typ));
+    if (kind) {
+        out.add(kind_abbreviation(*kind, status, p.Typ));
+        out.add_char('-');
+    }
+    format_into(out, p, scheme, true);
+    const std::string_view v = out.view();
+    return std::string(text::clip(v.substr(0, text::byte_offset(v, 30))));
 }
 
 std::string format_trip_or_request(NumberParts p, SHORT queue_kind, std::string_view fallback_prefix) {
     const std::string scheme = company_scheme();
     if (p.Numer == 0) return {};
-    const bool full = scheme_chars(scheme)[6] != " ";
+    const bool full = scheme_of(scheme).el[6] != " ";
     if (!(full && p.Miesiac > 0)) p.Miesiac = 0;
     const std::string prefix = queue_doc_abbreviation(queue_kind).value_or(std::string(fallback_prefix));
     return std::string(text::clip(text::cut(prefix + "-" + format_by_scheme(p, scheme, false), 80)));
