@@ -1,13 +1,13 @@
 // A configuration variable read from the caches against the same read through SQL each
-// time (no caches built), on one SQLite company database in one run: each figure carries
-// "x_sql", its time per read over the SQL read's.
+// time (no caches built), on one SQLite company database in one run: "ratio" is the
+// cached read's time over the SQL read's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "bench/paired.hpp"
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
 #include "platform/dictionary/tables.hpp"
@@ -37,43 +37,17 @@ void setup() {
 
 yeb::SHORT number_at(int i) { return static_cast<yeb::SHORT>(1 + (i * 7919) % kVariables); }
 
-double read_ns(int rounds) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) benchmark::DoNotOptimize(cfg::Pobierz_Zmienna_Konfig("", number_at(i), 0, "x", ""));
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / rounds;
-}
-
-// Nanoseconds per uncached read, measured once.
-double sql_ns() {
-    static const double ns = [] {
-        setup();
-        cfg::KONFIG_CACHE_RELEASE();
-        read_ns(2000);  // warm the statements
-        return read_ns(20000);
-    }();
-    return ns;
-}
-
-template <bool Cached>
-void BM_Read(benchmark::State& state) {
+// Cached reads against reads through SQL (no caches built), in alternating blocks.
+void BM_CachedOverSql(benchmark::State& state) {
     setup();
-    const double base = sql_ns();
-    if (Cached) cfg::Konfig_Cache_init();
-    else cfg::KONFIG_CACHE_RELEASE();
-    int i = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(cfg::Pobierz_Zmienna_Konfig("", number_at(i++), 0, "x", ""));
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-                      static_cast<double>(state.iterations());
-    state.counters["x_sql"] = ns / base;
+    cfg::KONFIG_CACHE_RELEASE();
+    for (int i = 0; i < 2000; ++i) cfg::Pobierz_Zmienna_Konfig("", number_at(i), 0, "x", "");  // warm the statements
+    const auto read = [](int i) { benchmark::DoNotOptimize(cfg::Pobierz_Zmienna_Konfig("", number_at(i), 0, "x", "")); };
+    yeb::bench::paired(state, 2000, read, read, [] { cfg::Konfig_Cache_init(); }, [] { cfg::KONFIG_CACHE_RELEASE(); });
     cfg::KONFIG_CACHE_RELEASE();
 }
 
-void BM_ReadThroughSql(benchmark::State& state) { BM_Read<false>(state); }
-void BM_ReadFromCache(benchmark::State& state) { BM_Read<true>(state); }
-
-BENCHMARK(BM_ReadThroughSql);
-BENCHMARK(BM_ReadFromCache);
+BENCHMARK(BM_CachedOverSql)->Iterations(200);
 
 struct Cleanup {
     ~Cleanup() {

@@ -37,9 +37,15 @@ inline void report(benchmark::State& state, const PairedResult& r, const char* n
     state.counters["per_second"] = r.subject_per_second;
 }
 
-// `subject(i)` and `baseline(i)` are called `block` times each per pair, i counting up.
-template <class Subject, class Baseline>
-void paired(benchmark::State& state, int block, Subject&& subject, Baseline&& baseline) {
+struct NoSetup {
+    void operator()() const {}
+};
+
+// `subject(i)` and `baseline(i)` are called `block` times each per pair, i counting up;
+// `before_subject()` and `before_baseline()` run untimed before each side's block.
+template <class Subject, class Baseline, class SubjectSetup = NoSetup, class BaselineSetup = NoSetup>
+void paired(benchmark::State& state, int block, Subject&& subject, Baseline&& baseline,
+            SubjectSetup&& before_subject = {}, BaselineSetup&& before_baseline = {}) {
     using clock = std::chrono::steady_clock;
     std::vector<double> ratios;
     double subject_ns = 0;
@@ -51,6 +57,8 @@ void paired(benchmark::State& state, int block, Subject&& subject, Baseline&& ba
         for (int side = 0; side < 2; ++side) {
             const bool is_subject = (side == 0) == subject_first;
             const int start = i;
+            if (is_subject) before_subject();
+            else before_baseline();
             const auto t0 = clock::now();
             if (is_subject)
                 for (int k = 0; k < block; ++k) subject(start + k);

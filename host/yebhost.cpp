@@ -6,7 +6,8 @@
 //           [START PARAMETERS] [call NAME [ARG...]]...
 //
 // With any of the start parameters baza=, operator=, haslo= it plays a module's life:
-// INICJALIZACJA_SYSTEMU, INICJUJSESJE, a poll of SPRAWDZSESJE, the calls, (with --hold,
+// INICJALIZACJA_SYSTEMU, INICJUJSESJE, a poll of SPRAWDZSESJE, KONFIG_CACHE_INIT (as a
+// host builds the configuration caches once its module runs), the calls, (with --hold,
 // a poll every second until its standard input ends), and ZAMKNIECIE_SYSTEMU. A start that
 // fails says why in one line on stderr and ends with its own exit status (see usage()).
 #include <poll.h>
@@ -515,6 +516,7 @@ int main(int argc, char** argv) {
             std::cerr << "yebhost: the session was closed elsewhere\n";
             return kFailed;
         }
+        module.call("KONFIG_CACHE_INIT@F", {}, nullptr);
     }
 
     int rc = kDone;

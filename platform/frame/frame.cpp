@@ -51,8 +51,15 @@ void QZProcedureManagerClass::ZAKONCZENIE() {
 }
 
 ProcedureFrame::ProcedureFrame(std::string_view name) {
-    pm_.USTAWINFOPROCEDURY(name);
-    started_ = pm_.INICJALIZACJA() != 0;
+    if (refused(name)) return;
+    started_ = open_ = true;
+    ++t_depth;
+}
+
+void ProcedureFrame::close() {
+    if (!open_) return;
+    open_ = false;
+    --t_depth;
 }
 
 void refuse(std::string_view name, bool on) {

@@ -31,17 +31,21 @@ private:
     bool open_ = false;
 };
 
-// Names, starts and, at the end of the scope, closes a frame.
+// Names, starts and, at the end of the scope, closes a frame. Every exported procedure
+// opens one, so it keeps no copy of the name.
 class ProcedureFrame {
 public:
     explicit ProcedureFrame(std::string_view name);
+    ~ProcedureFrame() { close(); }
+    ProcedureFrame(const ProcedureFrame&) = delete;
+    ProcedureFrame& operator=(const ProcedureFrame&) = delete;
     bool started() const { return started_; }
     explicit operator bool() const { return started_; }
-    void close() { pm_.ZAKONCZENIE(); }
+    void close();  // once; further calls do nothing
 
 private:
-    QZProcedureManagerClass pm_;
     bool started_ = false;
+    bool open_ = false;
 };
 
 // --- test hooks --------------------------------------------------------------------

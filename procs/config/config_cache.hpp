@@ -1,6 +1,7 @@
 // KONC and SKONC: sorted in-memory images of Konfig and of one workstation's StaKonfig
-// rows, shared by every thread. One lock covers both, so a reader never sees a cache half
-// built; entries are copied out, never referenced.
+// rows, shared by every thread. Both are built and published together, so a reader never
+// sees a cache half built. A found entry stays valid on the calling thread until that
+// thread calls into the caches again: copy what is kept.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +33,9 @@ struct SkoncEntry {
 void replace(std::vector<KoncEntry> konc, std::vector<SkoncEntry> skonc, const shared::TGID& workstation);
 void release();
 
-std::optional<KoncEntry> find_konc(SHORT numer, SHORT lp);
+const KoncEntry* find_konc(SHORT numer, SHORT lp);
 // Only for the workstation SKONC was built for: another one's rows are not in it.
-std::optional<SkoncEntry> find_skonc(const shared::TGID& workstation, SHORT numer, SHORT lp);
+const SkoncEntry* find_skonc(const shared::TGID& workstation, SHORT numer, SHORT lp);
 
 std::size_t konc_size();
 std::size_t skonc_size();

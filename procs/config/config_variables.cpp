@@ -68,14 +68,16 @@ std::string Pobierz_Zmienna_Konfig(std::string stanowisko, SHORT numer, SHORT lp
     auto* stk = open_table<StaKonfigRec>();
     if (stk == nullptr) return {};
 
-    std::string value = text::cut(domyslna, kValueWidth);
     const bool per_workstation = !blank(stanowisko);
     BYTE system = 0;
+    std::string value;
 
-    if (auto e = cache::find_konc(numer, lp)) {
-        value = std::move(e->WARTOSC);
+    if (const cache::KoncEntry* e = cache::find_konc(numer, lp)) {
         system = e->SYSTEM;
+        if (!per_workstation || system != 1) return e->WARTOSC;
+        value = e->WARTOSC;
     } else {
+        value = text::cut(domyslna, kValueWidth);
         key_konfig(*kon, numer, lp);
         if (kon->get(0)) {
             value = kon->rec.Kon_Wartosc;
@@ -99,7 +101,7 @@ std::string Pobierz_Zmienna_Konfig(std::string stanowisko, SHORT numer, SHORT lp
     if (!per_workstation || system != 1) return value;
 
     const TGID ws = TGID::from_string(stanowisko);
-    if (auto e = cache::find_skonc(ws, numer, lp)) return e->SYSTEM == 1 ? e->WARTOSC : value;
+    if (const cache::SkoncEntry* e = cache::find_skonc(ws, numer, lp)) return e->SYSTEM == 1 ? e->WARTOSC : value;
 
     stk->clear();
     detail::key_workstation_row(stk->rec, ws, lp, numer);
