@@ -1,6 +1,6 @@
 // Table<R> against the raw engine APIs on the same statements: keyed read, insert and a
-// 10,000-row key-order scan. Each layer figure is followed by its raw baseline, so the
-// ratio comes from one run. SQLite always; PostgreSQL (libpq) when YEB_TEST_PG names a
+// 10,000-row key-order scan, each pair timed in alternating blocks of one run ("ratio" is
+// the layer's time over the raw API's). SQLite always; PostgreSQL (libpq) when YEB_TEST_PG names a
 // database in which the benchmark may create one of its own.
 //
 // YEB_BENCH_ITERATIONS=N runs every benchmark exactly N iterations, once: with
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/paired.hpp"
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
@@ -125,100 +126,105 @@ void read_row(sqlite3_stmt* s, Row& r) {
     r.B_Wartosc = sqlite3_column_int(s, 2);
 }
 
-// The layer's three operations, the same on either engine.
-void layer_keyed_read(benchmark::State& st) {
-    auto& t = db::thread_table<Row>();
-    t.open();
-    int i = 0;
-    for (auto _ : st) {
-        t.rec.B_Id = 1 + (i++ * 7919) % kRows;
+// The layer's three operations, the same on either engine, each against the raw API in
+// alternating blocks ("ratio" = layer / raw).
+struct LayerOps {
+    db::Table<Row>& t = db::thread_table<Row>();
+    LayerOps() { t.open(); }
+    void keyed_read(int i) {
+        t.rec.B_Id = 1 + (i * 7919) % kRows;
         benchmark::DoNotOptimize(t.get(0));
     }
-}
-void layer_insert(benchmark::State& st, int first_id) {
-    auto& t = db::thread_table<Row>();
-    t.open();
-    auto& tm = db::transactions();
-    tm.start("bench");
-    int id = first_id;
-    for (auto _ : st) {
-        t.rec.B_Id = ++id;
+    void insert(int i) {
+        t.rec.B_Id = 1000000 + i;
         t.rec.B_Nazwa = "nowy";
-        t.rec.B_Wartosc = id;
+        t.rec.B_Wartosc = i;
         benchmark::DoNotOptimize(t.add());
     }
-    tm.rollback();
-}
-void layer_scan(benchmark::State& st) {
-    auto& t = db::thread_table<Row>();
-    t.open();
-    for (auto _ : st) {
+    bool scan() {
         t.set(0);
         std::int64_t sum = 0;
         while (t.next()) sum += t.rec.B_Wartosc;
-        if (sum != std::int64_t{kRows} * (kRows + 1) / 2) st.SkipWithError("scan missed rows");
         benchmark::DoNotOptimize(sum);
+        return sum == std::int64_t{kRows} * (kRows + 1) / 2;
     }
-}
+    void begin() {
+        if (!db::transactions().active()) db::transactions().start("bench");
+    }
+    void end() {
+        if (db::transactions().active()) db::transactions().rollback();
+    }
+};
 
-void BM_Layer_KeyedRead(benchmark::State& st) {
+constexpr int kReadBlock = 500, kInsertBlock = 500, kScanBlock = 2;
+
+void BM_KeyedRead_SQLite(benchmark::State& st) {
     setup_sqlite();
-    layer_keyed_read(st);
-}
-void BM_Raw_KeyedRead(benchmark::State& st) {
-    setup_sqlite();
+    LayerOps layer;
     RawLite raw;
     sqlite3_stmt* s = raw.prep(kGetSql);
     Row r;
-    int i = 0;
-    for (auto _ : st) {
-        sqlite3_bind_int(s, 1, 1 + (i++ * 7919) % kRows);
-        if (sqlite3_step(s) == SQLITE_ROW) read_row(s, r);
-        sqlite3_reset(s);
-    }
+    yeb::bench::paired(st, kReadBlock, [&](int i) { layer.keyed_read(i); },
+                       [&](int i) {
+                           sqlite3_bind_int(s, 1, 1 + (i * 7919) % kRows);
+                           if (sqlite3_step(s) == SQLITE_ROW) read_row(s, r);
+                           sqlite3_reset(s);
+                       });
     sqlite3_finalize(s);
 }
 
-void BM_Layer_Insert(benchmark::State& st) {
+void BM_Insert_SQLite(benchmark::State& st) {
     setup_sqlite();
-    layer_insert(st, 1000000);
-}
-void BM_Raw_Insert(benchmark::State& st) {
-    setup_sqlite();
+    LayerOps layer;
     RawLite raw;
-    sqlite3_exec(raw.h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = raw.prep(kInsertSql);
-    int id = 2000000;
-    for (auto _ : st) {
-        ++id;
-        sqlite3_bind_int(s, 1, id);
-        sqlite3_bind_text(s, 2, "nowy", 4, SQLITE_STATIC);
-        sqlite3_bind_int(s, 3, id);
-        sqlite3_step(s);
-        sqlite3_reset(s);
-    }
+    bool raw_open = false;
+    const auto raw_end = [&] {
+        if (raw_open) sqlite3_exec(raw.h, "ROLLBACK", nullptr, nullptr, nullptr);
+        raw_open = false;
+    };
+    yeb::bench::paired(
+        st, kInsertBlock, [&](int i) { layer.insert(i); },
+        [&](int i) {
+            sqlite3_bind_int(s, 1, 2000000 + i);
+            sqlite3_bind_text(s, 2, "nowy", 4, SQLITE_STATIC);
+            sqlite3_bind_int(s, 3, i);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        },
+        [&] {
+            raw_end();
+            layer.begin();
+        },
+        [&] {
+            layer.end();
+            raw_end();
+            sqlite3_exec(raw.h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            raw_open = true;
+        });
+    layer.end();
+    raw_end();
     sqlite3_finalize(s);
-    sqlite3_exec(raw.h, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void BM_Layer_Scan10k(benchmark::State& st) {
+void BM_Scan10k_SQLite(benchmark::State& st) {
     setup_sqlite();
-    layer_scan(st);
-}
-void BM_Raw_Scan10k(benchmark::State& st) {
-    setup_sqlite();
+    LayerOps layer;
     RawLite raw;
     sqlite3_stmt* s = raw.prep(kScanSql);
     Row r;
-    for (auto _ : st) {
-        std::int64_t sum = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            read_row(s, r);
-            sum += r.B_Wartosc;
-        }
-        sqlite3_reset(s);
-        benchmark::DoNotOptimize(sum);
-    }
+    bool whole = true;
+    yeb::bench::paired(st, kScanBlock, [&](int) { whole = layer.scan() && whole; },
+                       [&](int) {
+                           std::int64_t sum = 0;
+                           while (sqlite3_step(s) == SQLITE_ROW) {
+                               read_row(s, r);
+                               sum += r.B_Wartosc;
+                           }
+                           sqlite3_reset(s);
+                           benchmark::DoNotOptimize(sum);
+                       });
+    if (!whole) st.SkipWithError("scan missed rows");
     sqlite3_finalize(s);
 }
 
@@ -253,64 +259,77 @@ void read_row(const PGresult* r, int i, Row& row) {
     row.B_Wartosc = std::atoi(PQgetvalue(r, i, 2));
 }
 
-void BM_PgLayer_KeyedRead(benchmark::State& st) {
-    if (setup_pg(st)) layer_keyed_read(st);
-}
-void BM_PgRaw_KeyedRead(benchmark::State& st) {
+void BM_KeyedRead_PostgreSQL(benchmark::State& st) {
     if (!setup_pg(st)) return;
+    LayerOps layer;
     RawPg raw;
     raw.prep("get", kGetSql, 1);
     Row row;
-    int i = 0;
-    for (auto _ : st) {
-        std::string id = std::to_string(1 + (i++ * 7919) % kRows);
-        const char* v[] = {id.c_str()};
-        PGresult* r = PQexecPrepared(raw.c, "get", 1, v, nullptr, nullptr, 0);
-        if (PQntuples(r) > 0) read_row(r, 0, row);
-        PQclear(r);
-    }
+    yeb::bench::paired(st, kReadBlock, [&](int i) { layer.keyed_read(i); },
+                       [&](int i) {
+                           const std::string id = std::to_string(1 + (i * 7919) % kRows);
+                           const char* v[] = {id.c_str()};
+                           PGresult* r = PQexecPrepared(raw.c, "get", 1, v, nullptr, nullptr, 0);
+                           if (PQntuples(r) > 0) read_row(r, 0, row);
+                           PQclear(r);
+                       });
 }
 
-void BM_PgLayer_Insert(benchmark::State& st) {
-    if (setup_pg(st)) layer_insert(st, 1000000);
-}
-void BM_PgRaw_Insert(benchmark::State& st) {
+void BM_Insert_PostgreSQL(benchmark::State& st) {
     if (!setup_pg(st)) return;
+    LayerOps layer;
     RawPg raw;
     raw.prep("ins", kInsertSql, 3);
-    raw.exec("BEGIN");
-    int id = 2000000;
-    for (auto _ : st) {
-        std::string n = std::to_string(++id);
-        const char* v[] = {n.c_str(), "nowy", n.c_str()};
-        PQclear(PQexecPrepared(raw.c, "ins", 3, v, nullptr, nullptr, 0));
-    }
-    raw.exec("ROLLBACK");
+    bool raw_open = false;
+    const auto raw_end = [&] {
+        if (raw_open) raw.exec("ROLLBACK");
+        raw_open = false;
+    };
+    yeb::bench::paired(
+        st, kInsertBlock, [&](int i) { layer.insert(i); },
+        [&](int i) {
+            const std::string id = std::to_string(2000000 + i), n = std::to_string(i);
+            const char* v[] = {id.c_str(), "nowy", n.c_str()};
+            PQclear(PQexecPrepared(raw.c, "ins", 3, v, nullptr, nullptr, 0));
+        },
+        [&] {
+            raw_end();
+            layer.begin();
+        },
+        [&] {
+            layer.end();
+            raw_end();
+            raw.exec("BEGIN");
+            raw_open = true;
+        });
+    layer.end();
+    raw_end();
 }
 
-void BM_PgLayer_Scan10k(benchmark::State& st) {
-    if (setup_pg(st)) layer_scan(st);
-}
-void BM_PgRaw_Scan10k(benchmark::State& st) {
+void BM_Scan10k_PostgreSQL(benchmark::State& st) {
     if (!setup_pg(st)) return;
+    LayerOps layer;
     RawPg raw;
     raw.prep("scan", kScanSql, 0);
     Row row;
-    for (auto _ : st) {
-        PGresult* r = PQexecPrepared(raw.c, "scan", 0, nullptr, nullptr, nullptr, 0);
-        std::int64_t sum = 0;
-        for (int i = 0, n = PQntuples(r); i < n; ++i) {
-            read_row(r, i, row);
-            sum += row.B_Wartosc;
-        }
-        PQclear(r);
-        benchmark::DoNotOptimize(sum);
-    }
+    bool whole = true;
+    yeb::bench::paired(st, kScanBlock, [&](int) { whole = layer.scan() && whole; },
+                       [&](int) {
+                           PGresult* r = PQexecPrepared(raw.c, "scan", 0, nullptr, nullptr, nullptr, 0);
+                           std::int64_t sum = 0;
+                           for (int i = 0, n = PQntuples(r); i < n; ++i) {
+                               read_row(r, i, row);
+                               sum += row.B_Wartosc;
+                           }
+                           PQclear(r);
+                           benchmark::DoNotOptimize(sum);
+                       });
+    if (!whole) st.SkipWithError("scan missed rows");
 }
 
-void add(const char* name, void (*fn)(benchmark::State&), bool ms) {
+void add(const char* name, void (*fn)(benchmark::State&)) {
     auto* b = benchmark::RegisterBenchmark(name, fn);
-    if (ms) b->Unit(benchmark::kMillisecond);
+    b->Iterations(40);
     if (const char* n = std::getenv("YEB_BENCH_ITERATIONS")) b->Iterations(std::atoll(n));
 }
 
@@ -318,19 +337,13 @@ void add(const char* name, void (*fn)(benchmark::State&), bool ms) {
 
 int main(int argc, char** argv) {
     if (const char* pg = std::getenv("YEB_TEST_PG")) g_pg_admin = pg;
-    add("BM_Layer_KeyedRead", BM_Layer_KeyedRead, false);
-    add("BM_Raw_KeyedRead", BM_Raw_KeyedRead, false);
-    add("BM_Layer_Insert", BM_Layer_Insert, false);
-    add("BM_Raw_Insert", BM_Raw_Insert, false);
-    add("BM_Layer_Scan10k", BM_Layer_Scan10k, true);
-    add("BM_Raw_Scan10k", BM_Raw_Scan10k, true);
+    add("BM_KeyedRead_SQLite", BM_KeyedRead_SQLite);
+    add("BM_Insert_SQLite", BM_Insert_SQLite);
+    add("BM_Scan10k_SQLite", BM_Scan10k_SQLite);
     if (!g_pg_admin.empty()) {
-        add("BM_PgLayer_KeyedRead", BM_PgLayer_KeyedRead, false);
-        add("BM_PgRaw_KeyedRead", BM_PgRaw_KeyedRead, false);
-        add("BM_PgLayer_Insert", BM_PgLayer_Insert, false);
-        add("BM_PgRaw_Insert", BM_PgRaw_Insert, false);
-        add("BM_PgLayer_Scan10k", BM_PgLayer_Scan10k, true);
-        add("BM_PgRaw_Scan10k", BM_PgRaw_Scan10k, true);
+        add("BM_KeyedRead_PostgreSQL", BM_KeyedRead_PostgreSQL);
+        add("BM_Insert_PostgreSQL", BM_Insert_PostgreSQL);
+        add("BM_Scan10k_PostgreSQL", BM_Scan10k_PostgreSQL);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
