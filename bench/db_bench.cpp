@@ -178,6 +178,7 @@ void BM_Insert_SQLite(benchmark::State& st) {
     LayerOps layer;
     RawLite raw;
     sqlite3_stmt* s = raw.prep(kInsertSql);
+    int raw_failed = 0;
     bool raw_open = false;
     const auto raw_end = [&] {
         if (raw_open) sqlite3_exec(raw.h, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -189,7 +190,7 @@ void BM_Insert_SQLite(benchmark::State& st) {
             sqlite3_bind_int(s, 1, 2000000 + i);
             sqlite3_bind_text(s, 2, "nowy", 4, SQLITE_STATIC);
             sqlite3_bind_int(s, 3, i);
-            sqlite3_step(s);
+            if (sqlite3_step(s) != SQLITE_DONE) ++raw_failed;
             sqlite3_reset(s);
         },
         [&] {
@@ -205,6 +206,7 @@ void BM_Insert_SQLite(benchmark::State& st) {
     layer.end();
     raw_end();
     sqlite3_finalize(s);
+    if (raw_failed != 0) st.SkipWithError("the raw inserts failed");
 }
 
 void BM_Scan10k_SQLite(benchmark::State& st) {

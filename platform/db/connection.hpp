@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -108,6 +109,14 @@ protected:
 };
 
 bool is_read_only_sql(std::string_view sql);
+
+// An engine's prepared statements by their text, found without copying the text asked for.
+struct StatementTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class S>
+using StatementCache = std::unordered_map<std::string, std::unique_ptr<S>, StatementTextHash, std::equal_to<>>;
 
 namespace detail {
 // An engine calls this when it finds its connection gone (moves connection_state()).

@@ -136,7 +136,7 @@ public:
     Engine engine() const override { return Engine::postgres; }
 
     Statement* prepare(std::string_view sql) override {
-        auto it = stmts_.find(std::string(sql));
+        auto it = stmts_.find(sql);
         if (it != stmts_.end()) return it->second.get();
         int n = 0;
         std::string text = number_placeholders(sql, n);
@@ -353,7 +353,7 @@ private:
     Savepoint sp_ = Savepoint::none;
     int counter_ = 0;
     std::atomic<bool> lost_{false};
-    std::unordered_map<std::string, std::unique_ptr<PgStatement>> stmts_;
+    StatementCache<PgStatement> stmts_;
 };
 
 bool PgStatement::execute(std::span<const Param> params) {

@@ -126,7 +126,7 @@ public:
     Engine engine() const override { return Engine::sqlite; }
 
     Statement* prepare(std::string_view sql) override {
-        auto it = stmts_.find(std::string(sql));
+        auto it = stmts_.find(sql);
         if (it != stmts_.end()) return it->second.get();
         std::string text = rewrite_functions(sql);
         sqlite3_stmt* s = nullptr;
@@ -247,7 +247,7 @@ public:
 private:
     sqlite3* db_;
     std::int64_t id_;
-    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> stmts_;
+    StatementCache<SqliteStatement> stmts_;
 };
 
 bool SqliteStatement::execute(std::span<const Param> params) {

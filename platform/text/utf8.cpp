@@ -1,5 +1,8 @@
 #include "platform/text/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace yeb::text {
 
 char32_t next_char(std::string_view s, std::size_t& pos) {
@@ -76,7 +79,16 @@ std::size_t byte_offset(std::string_view s, std::size_t n) {
 }
 
 bool is_utf8(std::string_view s) {
-    for (std::size_t pos = 0; pos < s.size();) {
+    std::size_t pos = 0;
+    // Most texts are ASCII: eight bytes at a time until the first that is not.
+    while (pos + 8 <= s.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + pos, 8);
+        if ((w & 0x8080808080808080ULL) != 0) break;
+        pos += 8;
+    }
+    while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+    while (pos < s.size()) {
         const std::size_t from = pos;
         // U+FFFD written out is three bytes; a malformed byte reads as it after one.
         if (next_char(s, pos) == kReplacementChar && pos - from != 3) return false;
