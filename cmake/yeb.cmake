@@ -20,6 +20,8 @@ function(yeb_add_test name)
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
   target_compile_definitions(${name} PRIVATE YEB_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE yeb_options ${T_LIBS} GTest::gtest Threads::Threads)
+  # The PostgreSQL engine is loaded at run time, not linked: a test needs it built.
+  add_dependencies(${name} yeb_pg)
   include(GoogleTest)
   if(T_SERIAL)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RUN_SERIAL TRUE)

@@ -1,7 +1,11 @@
 #include "platform/db/connection.hpp"
 
+#include <dlfcn.h>
+
 #include <cctype>
+#include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/db/dialect.hpp"
 #include "platform/log/system_log.hpp"
@@ -10,12 +14,69 @@ namespace yeb::db {
 
 std::unique_ptr<Connection> open_sqlite(const Source& src, const OpenOptions& opt,
                                         DriverError* error);
-std::unique_ptr<Connection> open_postgres(const Source& src, const OpenOptions& opt,
-                                          DriverError* error);
-// The parts of a URI that say where it leads (no password), and its password if any.
-std::optional<std::string> postgres_target_for_log(const std::string& uri, std::string* password);
 
 namespace {
+
+using PgOpen = Connection* (*)(const Source*, const OpenOptions*, DriverError*);
+using PgTargetForLog = bool (*)(const char* uri, std::string* shown, std::string* password);
+
+// The PostgreSQL engine lives in libyeb_pg beside this library: the client library and
+// what it pulls in (TLS, Kerberos, LDAP) are loaded only when a PostgreSQL source is
+// opened. Loaded once and kept.
+struct PgEngine {
+    PgOpen open = nullptr;
+    PgTargetForLog target_for_log = nullptr;
+};
+
+const PgEngine* pg_engine(std::string* why) {
+    static std::mutex mu;
+    static PgEngine engine;
+    std::lock_guard lock(mu);
+    if (engine.open != nullptr) return &engine;
+    Dl_info self{};
+    std::string dir;
+    if (dladdr(reinterpret_cast<void*>(&source_file), &self) != 0 && self.dli_fname != nullptr) {
+        dir = self.dli_fname;
+        const auto slash = dir.rfind('/');
+        dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+    }
+    const std::string path = dir + "libyeb_pg.so";
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        const char* e = dlerror();
+        *why = "the PostgreSQL engine cannot be loaded: " + std::string(e ? e : path);
+        return nullptr;
+    }
+    const auto open = reinterpret_cast<PgOpen>(dlsym(h, "yeb_pg_open"));
+    const auto target = reinterpret_cast<PgTargetForLog>(dlsym(h, "yeb_pg_target_for_log"));
+    if (open == nullptr || target == nullptr) {
+        *why = "the PostgreSQL engine cannot be loaded: " + path + " lacks its entries";
+        return nullptr;
+    }
+    engine.target_for_log = target;
+    engine.open = open;
+    return &engine;
+}
+
+std::unique_ptr<Connection> open_postgres(const Source& src, const OpenOptions& opt, DriverError* error) {
+    std::string why;
+    const PgEngine* pg = pg_engine(&why);
+    if (pg == nullptr) {
+        *error = {"08001", why};
+        return nullptr;
+    }
+    return std::unique_ptr<Connection>(pg->open(&src, &opt, error));
+}
+
+// The parts of a URI that say where it leads (no password), and its password if any; the
+// client library reads the URI, so a text it refuses is nullopt.
+std::optional<std::string> postgres_target_for_log(const std::string& uri, std::string* password) {
+    std::string why, shown;
+    const PgEngine* pg = pg_engine(&why);
+    if (pg == nullptr || !pg->target_for_log(uri.c_str(), &shown, password)) return std::nullopt;
+    return shown;
+}
+
 bool starts_with_ci(std::string_view s, std::string_view p) {
     if (s.size() < p.size()) return false;
     for (std::size_t i = 0; i < p.size(); ++i)

@@ -1,4 +1,5 @@
-// The PostgreSQL engine: schema yeb, statements prepared once per connection, a savepoint
+// The PostgreSQL engine, a module of its own (libyeb_pg) loaded on the first PostgreSQL
+// connection, so that a workstation on the embedded engine never loads the client library: schema yeb, statements prepared once per connection, a savepoint
 // around every statement inside a transaction so that a failed one leaves it alive.
 #include <libpq-fe.h>
 
@@ -456,3 +457,18 @@ std::unique_ptr<Connection> open_postgres(const Source& src, const OpenOptions& 
 }
 
 }  // namespace yeb::db
+
+// The module's one entry, found by name when the first PostgreSQL connection is opened.
+extern "C" __attribute__((visibility("default"))) bool yeb_pg_target_for_log(const char* uri, std::string* shown,
+                                                                           std::string* password) {
+    auto target = yeb::db::postgres_target_for_log(uri, password);
+    if (!target) return false;
+    *shown = std::move(*target);
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) yeb::db::Connection* yeb_pg_open(const yeb::db::Source* src,
+                                                                                 const yeb::db::OpenOptions* opt,
+                                                                                 yeb::db::DriverError* error) {
+    return yeb::db::open_postgres(*src, *opt, error).release();
+}

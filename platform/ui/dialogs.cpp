@@ -1,10 +1,12 @@
 #include "platform/ui/dialogs.hpp"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <type_traits>
 
 #include "platform/text/polish.hpp"
 #include "platform/ui/backend.hpp"
@@ -76,37 +78,92 @@ bool matches_pattern(const std::string& name, const std::string& pattern) {
     return match_from(name, 0, pattern, 0);
 }
 
+// fontconfig, loaded when the font list is first asked for: most starts never show it, and
+// the library with its own dependencies would otherwise load with every module.
+struct FontLibrary {
+    decltype(&FcInitLoadConfigAndFonts) init_load_config_and_fonts = nullptr;
+    decltype(&FcPatternCreate) pattern_create = nullptr;
+    decltype(&FcCharSetCreate) char_set_create = nullptr;
+    decltype(&FcCharSetAddChar) char_set_add_char = nullptr;
+    decltype(&FcPatternAddCharSet) pattern_add_char_set = nullptr;
+    decltype(&FcObjectSetCreate) object_set_create = nullptr;
+    decltype(&FcObjectSetAdd) object_set_add = nullptr;
+    decltype(&FcFontList) font_list = nullptr;
+    decltype(&FcPatternGetString) pattern_get_string = nullptr;
+    decltype(&FcFontSetDestroy) font_set_destroy = nullptr;
+    decltype(&FcObjectSetDestroy) object_set_destroy = nullptr;
+    decltype(&FcCharSetDestroy) char_set_destroy = nullptr;
+    decltype(&FcPatternDestroy) pattern_destroy = nullptr;
+    decltype(&FcConfigDestroy) config_destroy = nullptr;
+};
+
+const FontLibrary* font_library() {
+    static const FontLibrary* lib = []() -> const FontLibrary* {
+        void* h = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (h == nullptr) return nullptr;
+        auto* l = new FontLibrary;
+        bool all = true;
+        const auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+            all = all && fn != nullptr;
+        };
+        get(l->init_load_config_and_fonts, "FcInitLoadConfigAndFonts");
+        get(l->pattern_create, "FcPatternCreate");
+        get(l->char_set_create, "FcCharSetCreate");
+        get(l->char_set_add_char, "FcCharSetAddChar");
+        get(l->pattern_add_char_set, "FcPatternAddCharSet");
+        get(l->object_set_create, "FcObjectSetCreate");
+        get(l->object_set_add, "FcObjectSetAdd");
+        get(l->font_list, "FcFontList");
+        get(l->pattern_get_string, "FcPatternGetString");
+        get(l->font_set_destroy, "FcFontSetDestroy");
+        get(l->object_set_destroy, "FcObjectSetDestroy");
+        get(l->char_set_destroy, "FcCharSetDestroy");
+        get(l->pattern_destroy, "FcPatternDestroy");
+        get(l->config_destroy, "FcConfigDestroy");
+        if (!all) {
+            delete l;
+            return nullptr;
+        }
+        return l;
+    }();
+    return lib;
+}
+
 std::vector<std::string> system_fonts_central_european() {
     static std::mutex m;
     std::lock_guard lock(m);
     std::vector<std::string> out;
+    const FontLibrary* fc = font_library();
+    if (fc == nullptr) return out;
     // A configuration of our own, freed again, so that nothing is left behind.
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = fc->init_load_config_and_fonts();
     if (!config) return out;
-    FcPattern* pat = FcPatternCreate();
+    FcPattern* pat = fc->pattern_create();
     // Central European text: the font must cover the Polish letters.
-    FcCharSet* cs = FcCharSetCreate();
+    FcCharSet* cs = fc->char_set_create();
     for (FcChar32 c : {0x0104u, 0x0105u, 0x0106u, 0x0107u, 0x0118u, 0x0119u, 0x0141u, 0x0142u, 0x0143u,
                        0x0144u, 0x00D3u, 0x00F3u, 0x015Au, 0x015Bu, 0x0179u, 0x017Au, 0x017Bu, 0x017Cu})
-        FcCharSetAddChar(cs, c);
-    FcPatternAddCharSet(pat, FC_CHARSET, cs);
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fs = FcFontList(config, pat, os);
+        fc->char_set_add_char(cs, c);
+    fc->pattern_add_char_set(pat, FC_CHARSET, cs);
+    FcObjectSet* os = fc->object_set_create();
+    fc->object_set_add(os, FC_FAMILY);
+    FcFontSet* fs = fc->font_list(config, pat, os);
     std::set<std::string> names;
     if (fs) {
         for (int i = 0; i < fs->nfont; ++i) {
             FcChar8* family = nullptr;
-            if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family) {
+            if (fc->pattern_get_string(fs->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family) {
                 std::string n(reinterpret_cast<const char*>(family));
                 if (!n.empty() && n[0] != '@') names.insert(n);
             }
         }
-        FcFontSetDestroy(fs);
+        fc->font_set_destroy(fs);
     }
-    FcObjectSetDestroy(os);
-    FcCharSetDestroy(cs);
-    FcPatternDestroy(pat);
-    FcConfigDestroy(config);
+    fc->object_set_destroy(os);
+    fc->char_set_destroy(cs);
+    fc->pattern_destroy(pat);
+    fc->config_destroy(config);
     out.assign(names.begin(), names.end());
     std::sort(out.begin(), out.end(),
               [](const std::string& a, const std::string& b) { return text::compare_ci(a, b) < 0; });
