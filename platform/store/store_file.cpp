@@ -1,9 +1,11 @@
 #include "platform/store/store_file.hpp"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -357,6 +359,12 @@ void StoreFile::modify(const std::function<bool(Key&)>& f) {
     Key changed = tree_;
     if (!f(changed)) return;
     std::string text = serialise(changed, title_);
+    // A change that leaves the file as it is costs no write (and no sync): a start stores
+    // the same choices each time.
+    if (cached_ && *cached_ == text && std::filesystem::exists(path_)) {
+        tree_ = std::move(changed);
+        return;
+    }
     try {
         os::write_file_atomic(path_, text, file_mode_);
     } catch (const os::OsError& e) {

@@ -231,6 +231,16 @@ TEST_F(Store, SettingsStore) {
     EXPECT_EQ(GETCONFIGW("YEBQZ", "RejestrVat", "NazwaRejVat"), "REJ01");
     EXPECT_EQ(GETCONFIGW("\\\\YEBQZ", "RejestrVat", "NazwaRejVat", std::nullopt, "none"), "none");
     EXPECT_EQ(settings_file(), os::join_path(os::user_data_folder(), "settings.store"));
+    // Storing what is already stored leaves the file alone; a new value replaces it.
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(settings_file().c_str(), &before), 0);
+    ASSERT_EQ(PUTCONFIGW("YEBQZ", "TypInterfejsu", "", std::nullopt, "1"), 1);
+    ASSERT_EQ(::stat(settings_file().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(PUTCONFIGW("YEBQZ", "TypInterfejsu", "", std::nullopt, "2"), 1);
+    ASSERT_EQ(::stat(settings_file().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(GETCONFIGW("YEBQZ", "TypInterfejsu", ""), "2");
 }
 
 TEST_F(Store, IniKeepsOtherKeysAndComments) {
