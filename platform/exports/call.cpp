@@ -57,7 +57,9 @@ std::optional<std::vector<ParamSpec>> parse_codes(std::string_view codes, std::s
 
 std::optional<ExportTable> ExportTable::load(const std::string& path, const char* table_symbol,
                                              std::string* error) {
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    // Lazy: a module binds only the functions a start calls (the libraries are linked with
+    // every symbol defined, so nothing is left to fail later).
+    void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     if (h == nullptr) {
         if (error) *error = std::string("cannot load ") + path + ": " + dlerror();
         return std::nullopt;
