@@ -277,6 +277,27 @@ void BM_KeyedRead_PostgreSQL(benchmark::State& st) {
                        });
 }
 
+// Reads inside a transaction, as a document's numbering reads before it writes.
+void BM_KeyedReadInTransaction_PostgreSQL(benchmark::State& st) {
+    if (!setup_pg(st)) return;
+    LayerOps layer;
+    RawPg raw;
+    raw.prep("get", kGetSql, 1);
+    raw.exec("BEGIN");
+    layer.begin();
+    Row row;
+    yeb::bench::paired(st, kReadBlock, [&](int i) { layer.keyed_read(i); },
+                       [&](int i) {
+                           const std::string id = std::to_string(1 + (i * 7919) % kRows);
+                           const char* v[] = {id.c_str()};
+                           PGresult* r = PQexecPrepared(raw.c, "get", 1, v, nullptr, nullptr, 0);
+                           if (PQntuples(r) > 0) read_row(r, 0, row);
+                           PQclear(r);
+                       });
+    layer.end();
+    raw.exec("ROLLBACK");
+}
+
 void BM_Insert_PostgreSQL(benchmark::State& st) {
     if (!setup_pg(st)) return;
     LayerOps layer;
@@ -344,6 +365,7 @@ int main(int argc, char** argv) {
     add("BM_Scan10k_SQLite", BM_Scan10k_SQLite);
     if (!g_pg_admin.empty()) {
         add("BM_KeyedRead_PostgreSQL", BM_KeyedRead_PostgreSQL);
+        add("BM_KeyedReadInTransaction_PostgreSQL", BM_KeyedReadInTransaction_PostgreSQL);
         add("BM_Insert_PostgreSQL", BM_Insert_PostgreSQL);
         add("BM_Scan10k_PostgreSQL", BM_Scan10k_PostgreSQL);
     }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +69,9 @@ void paired(benchmark::State& state, int block, Subject&& subject, Baseline&& ba
             ns[is_subject ? 0 : 1] = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
         }
         i += block;
+        if (std::getenv("YEB_BENCH_PAIRS"))
+            std::fprintf(stderr, "pair %zu: subject %s %.0f ns, baseline %.0f ns\n", ratios.size(),
+                         subject_first ? "first" : "second", ns[0] / block, ns[1] / block);
         if (ns[1] > 0) ratios.push_back(ns[0] / ns[1]);
         subject_ns += ns[0];
         calls += block;

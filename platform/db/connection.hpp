@@ -66,6 +66,16 @@ public:
     virtual std::int64_t get_scaled(int col, int scale) = 0;
     virtual std::int64_t changes() = 0;  // rows written by the last execute
     virtual void reset() = 0;            // drops the answer
+
+    // A statement the table layer built from the dictionary alone, whose values cannot make
+    // it fail (a read, or an insert that skips a duplicate instead of failing on it): inside
+    // a transaction it needs no savepoint of its own; a failure, which only the engine can
+    // cause, then ends the transaction as a deadlock does.
+    void mark_plain() { plain_ = true; }
+    bool plain() const { return plain_; }
+
+protected:
+    bool plain_ = false;
 };
 
 class Connection {

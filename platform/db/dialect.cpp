@@ -46,6 +46,13 @@ std::string Dialect::insert_with_identity(std::string_view table, std::string_vi
            returning(id);
 }
 
+std::string Dialect::insert_skipping_duplicates(std::string_view table, std::string_view columns,
+                                                std::string_view values) const {
+    if (engine_ == Engine::sqlite) return {};
+    return "INSERT INTO " + std::string(table) + " (" + std::string(columns) + ") VALUES (" + std::string(values) +
+           ") ON CONFLICT DO NOTHING";
+}
+
 std::string Dialect::hex(std::string_view expr) const {
     if (engine_ == Engine::sqlite) return "('0x' || hex(" + std::string(expr) + "))";
     return "('0x' || upper(encode(" + std::string(expr) + ", 'hex')))";

@@ -36,6 +36,11 @@ public:
     // insert takes MAX + 1 under the database's write lock, so no number is taken twice.
     std::string insert_with_identity(std::string_view table, std::string_view columns,
                                      std::string_view values, std::string_view identity) const;
+    // An insert that writes nothing, instead of failing, when a row with one of its unique
+    // keys exists; empty on an engine where a failed statement costs nothing more (SQLite:
+    // the plain insert and its duplicate error serve).
+    std::string insert_skipping_duplicates(std::string_view table, std::string_view columns,
+                                           std::string_view values) const;
     // Binary expression as "0x" + upper-case hexadecimal digits.
     std::string hex(std::string_view expr) const;
     // `expr` LIKE `pattern`, without regard to case.

@@ -229,8 +229,9 @@ public:
     // trip. Null when the savepoint failed (the transaction is then gone); otherwise the
     // statement's result, for guard_end().
     PGresult* exec_guarded(const std::string& name, int n, const char* const* values, const int* lengths,
-                           const int* formats, bool& guard_ok) {
+                           const int* formats, bool plain, bool& guard_ok) {
         guard_ok = true;
+        if (in_tx_ && plain) return PQexecPrepared(c_, name.c_str(), n, values, lengths, formats, 0);
         const char* release = nullptr;
         if (in_tx_ && sp_ == Savepoint::used) release = "RELEASE SAVEPOINT yeb_s";
         if (!in_tx_ || sp_ == Savepoint::clean || PQenterPipelineMode(c_) != 1) {
@@ -281,17 +282,23 @@ public:
     }
     // Takes `r` over. On failure the statement is undone (or, for a deadlock or a lost
     // connection, the whole transaction).
-    bool guard_end(bool ok, PGresult* r) {
+    bool guard_end(bool ok, PGresult* r, bool plain = false, bool read_only = false) {
         if (ok) {
             PQclear(r);
             error_ = {};
-            if (in_tx_) sp_ = Savepoint::used;
+            // A plain read leaves the savepoint where it was. After a plain write the
+            // savepoint stands before a change: the next statement needs a fresh one (with
+            // none yet, the next statement takes the first, after the write).
+            if (in_tx_ && (!plain || (!read_only && sp_ != Savepoint::none))) sp_ = Savepoint::used;
             return true;
         }
         set_error(r);
         PQclear(r);
         if (in_tx_) {
-            if (error_.code == kDeadlock || error_.code == kConnectionLost) {
+            // A plain statement ran without a savepoint of its own: only one taken just
+            // before it (nothing done since) can undo it alone.
+            if (error_.code == kDeadlock || error_.code == kConnectionLost ||
+                (plain && sp_ != Savepoint::clean)) {
                 lose_transaction();
             } else {
                 PGresult* rb = PQexec(c_, "ROLLBACK TO SAVEPOINT yeb_s");
@@ -399,15 +406,15 @@ bool PgStatement::execute(std::span<const Param> params) {
         }
     }
     bool guard_ok = true;
-    PGresult* r = c_.exec_guarded(name_, nparams_, values_.data(), lengths_.data(), formats_.data(), guard_ok);
+    PGresult* r = c_.exec_guarded(name_, nparams_, values_.data(), lengths_.data(), formats_.data(), plain_, guard_ok);
     if (!guard_ok) return false;
     ExecStatusType st = PQresultStatus(r);
     bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     if (!read_only_) c_.wrote();
-    if (!ok) return c_.guard_end(false, r);
+    if (!ok) return c_.guard_end(false, r, plain_, read_only_);
     res_ = r;
     row_ = -1;
-    c_.guard_end(true, nullptr);
+    c_.guard_end(true, nullptr, plain_, read_only_);
     return true;
 }
 

@@ -48,7 +48,7 @@ Param to_param(const Value& v) {
     if (auto* s = std::get_if<std::string>(&v)) return std::string_view(*s);
     return nullptr;
 }
-enum Slot { kInsert, kInsertId, kUpdate, kDelete, kExists, kGet0 };
+enum Slot { kInsert, kInsertSkip, kInsertId, kUpdate, kDelete, kExists, kGet0 };
 }  // namespace
 
 Param column_param(const Column& c, const Value& v) {
@@ -213,6 +213,7 @@ bool Cursor::fetch(bool forward) {
         set_driver_error(t_.conn_->last_error(), false);
         return false;
     }
+    if (filter_.empty()) st->mark_plain();  // a caller's filter may still fail on its own
     if (!st->execute(ps)) {
         st->reset();
         set_driver_error(t_.conn_->last_error(), false);
@@ -426,6 +427,7 @@ bool TableBase::get(int key) {
         return sql;
     });
     if (!st) return false;
+    st->mark_plain();
     params_.clear();
     for (int c : kc) params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
     if (!st->execute(params_)) {
@@ -460,21 +462,47 @@ bool TableBase::previous() { return scan_->step(false); }
 bool TableBase::add() {
     Lease lease;
     if (!ensure_open()) return false;
-    Statement* st = stmt_lazy(kInsert, [&] {
-        std::string cols, qs;
-        for (int c : def_.record_columns()) {
-            if (!cols.empty()) cols += ',', qs += ',';
-            cols += def_.columns()[static_cast<std::size_t>(c)].name;
-            qs += '?';
-        }
-        return "INSERT INTO " + def_.qualified() + " (" + cols + ") VALUES (" + qs + ")";
-    });
-    if (!st) return false;
     params_.clear();
-    for (int c : def_.record_columns()) params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
+    bool decimals = false;
+    for (int c : def_.record_columns()) {
+        params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
+        decimals = decimals || params_.back().kind() == Param::Kind::scaled;
+    }
+    const auto lists = [&] {
+        std::pair<std::string, std::string> l;
+        for (int c : def_.record_columns()) {
+            if (!l.first.empty()) l.first += ',', l.second += ',';
+            l.first += def_.columns()[static_cast<std::size_t>(c)].name;
+            l.second += '?';
+        }
+        return l;
+    };
+    // Texts are cut to their columns and no value is NULL, so only a duplicate can refuse
+    // the row: where a failed statement would cost a savepoint, the insert skips it and
+    // the duplicate is told by the row not written. A decimal past its digits can still
+    // fail, so a row holding one keeps the guarded insert.
+    Statement* st = nullptr;
+    if (!decimals && !conn_->dialect().insert_skipping_duplicates("t", "c", "?").empty()) {
+        st = stmt_lazy(kInsertSkip, [&] {
+            const auto [cols, qs] = lists();
+            return conn_->dialect().insert_skipping_duplicates(def_.qualified(), cols, qs);
+        });
+        if (st) st->mark_plain();
+    } else {
+        st = stmt_lazy(kInsert, [&] {
+            const auto [cols, qs] = lists();
+            return "INSERT INTO " + def_.qualified() + " (" + cols + ") VALUES (" + qs + ")";
+        });
+    }
+    if (!st) return false;
     bool ok = st->execute(params_);
+    const bool skipped = ok && st->plain() && st->changes() == 0;
     st->reset();
     if (!ok) return set_driver_error(conn_->last_error()), false;
+    if (skipped)
+        return set_driver_error(DriverError{std::string(kDuplicateKey),
+                                            "duplicate key value violates a unique key of " + def_.qualified()}),
+               false;
     set_current_local();
     scan_->move_to(record());
     clear_error();
@@ -604,6 +632,7 @@ bool TableBase::reget(const Position& p) {
     std::vector<Value> keep = p.key;
     Statement* st = stmt_lazy(kExists, [&] { return "SELECT " + def_.select_list() + " FROM " + def_.qualified() + key_where(); });
     if (!st) return false;
+    st->mark_plain();
     params_.clear();
     for (std::size_t i = 0; i < kc.size(); ++i)
         params_.push_back(column_param(def_.columns()[static_cast<std::size_t>(kc[i])], keep[i]));

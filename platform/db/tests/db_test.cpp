@@ -131,10 +131,17 @@ TEST_P(DbTest, DuplicateKeyAndStatementFailureKeepTheTransaction) {
     auto& tm = db::transactions();
     ASSERT_TRUE(tm.start("Outer"));
     add(t, 2, "b");
+    // Reads between the writes and the failures must not move what a failure undoes.
+    t.rec.T_Id = 2;
+    EXPECT_TRUE(t.get(0));
     t.rec.T_Id = 1;
     EXPECT_FALSE(t.add());
+    t.rec.T_Id = 2;
+    EXPECT_TRUE(t.get(0));
     EXPECT_NE(db::EXECSQL("SELECT no_such_column FROM YEB.TestT"), 0);
     EXPECT_TRUE(tm.active());
+    t.rec.T_Id = 2;
+    EXPECT_TRUE(t.get(0));
     add(t, 3, "c");
     EXPECT_TRUE(tm.commit());
     std::int32_t n = 0;
