@@ -37,8 +37,9 @@ public:
     std::string insert_with_identity(std::string_view table, std::string_view columns,
                                      std::string_view values, std::string_view identity) const;
     // An insert that writes nothing, instead of failing, when a row with one of its unique
-    // keys exists; empty on an engine where a failed statement costs nothing more (SQLite:
-    // the plain insert and its duplicate error serve).
+    // keys exists; only where a failed statement costs more than its failure (PostgreSQL:
+    // a savepoint per statement). On SQLite the plain insert and its duplicate error serve.
+    bool skips_duplicates() const { return engine_ == Engine::postgres; }
     std::string insert_skipping_duplicates(std::string_view table, std::string_view columns,
                                            std::string_view values) const;
     // Binary expression as "0x" + upper-case hexadecimal digits.

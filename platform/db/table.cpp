@@ -482,7 +482,7 @@ bool TableBase::add() {
     // the duplicate is told by the row not written. A decimal past its digits can still
     // fail, so a row holding one keeps the guarded insert.
     Statement* st = nullptr;
-    if (!decimals && !conn_->dialect().insert_skipping_duplicates("t", "c", "?").empty()) {
+    if (!decimals && conn_->dialect().skips_duplicates()) {
         st = stmt_lazy(kInsertSkip, [&] {
             const auto [cols, qs] = lists();
             return conn_->dialect().insert_skipping_duplicates(def_.qualified(), cols, qs);
