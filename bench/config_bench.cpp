@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/paired.hpp"
+#include "platform/exports/abi.h"
 #include "platform/db/schema.hpp"
 #include "platform/db/session.hpp"
 #include "platform/dictionary/tables.hpp"
@@ -48,6 +49,38 @@ void BM_CachedOverSql(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CachedOverSql)->Iterations(200);
+
+extern "C" const yeb_export* yeb_proc_exports(std::size_t* count);
+
+// The same pair through the exported procedure, as another module calls it: the arguments
+// as the export's C convention carries them (texts as the caller's own strings).
+void BM_ExportedCachedOverSql(benchmark::State& state) {
+    setup();
+    std::size_t n = 0;
+    const yeb_export* table = yeb_proc_exports(&n);
+    const yeb_export* read = nullptr;
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::string_view(table[k].name) == "POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB") read = &table[k];
+    if (read == nullptr) return state.SkipWithError("POBIERZ_ZMIENNA_KONFIG is not exported");
+    std::string station, fallback = "x", description, value;
+    const auto call = [&](int i) {
+        yeb_arg args[5] = {};
+        args[0].kind = YEB_ARG_STRING, args[0].p = &station;
+        args[1].kind = YEB_ARG_INT, args[1].i = number_at(i);
+        args[2].kind = YEB_ARG_INT, args[2].i = 0;
+        args[3].kind = YEB_ARG_STRING, args[3].p = &fallback;
+        args[4].kind = YEB_ARG_STRING, args[4].p = &description;
+        yeb_arg result{};
+        result.kind = YEB_ARG_STRING, result.p = &value;
+        benchmark::DoNotOptimize(read->thunk(args, 5, &result));
+    };
+    cfg::KONFIG_CACHE_RELEASE();
+    for (int i = 0; i < 2000; ++i) call(i);
+    yeb::bench::paired(state, 2000, call, call, [] { cfg::Konfig_Cache_init(); }, [] { cfg::KONFIG_CACHE_RELEASE(); });
+    cfg::KONFIG_CACHE_RELEASE();
+}
+
+BENCHMARK(BM_ExportedCachedOverSql)->Iterations(200);
 
 struct Cleanup {
     ~Cleanup() {
