@@ -112,7 +112,26 @@ std::string main_source() {
     return m.source;
 }
 
+namespace {
+bool same_options(const OpenOptions& a, const OpenOptions& b) {
+    return a.application_name == b.application_name && a.busy_timeout_ms == b.busy_timeout_ms &&
+           a.read_uncommitted == b.read_uncommitted && a.role == b.role;
+}
+}  // namespace
+
 bool open_main(std::string_view source, const OpenOptions& opt) {
+    {
+        // Opening again what is open, as a start does when the login confirms the database
+        // chosen before, keeps the connection: the company file is opened once per start.
+        auto& m = main_db();
+        std::lock_guard u(m.use);
+        std::lock_guard l(m.m);
+        if (m.conn && m.source == source && same_options(m.opt, opt) && m.conn->alive() &&
+            !m.conn->in_transaction() && m.thread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+            clear_error();
+            return true;
+        }
+    }
     auto c = connect(source, opt);
     if (!c) return false;
     auto& m = main_db();
