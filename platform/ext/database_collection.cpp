@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/log/system_log.hpp"
+#include "platform/os/error.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/store/error.hpp"
 #include "platform/store/ini.hpp"
@@ -102,14 +105,15 @@ DatabaseCollection load_collection() {
     return c;
 }
 
-void save_collection(const DatabaseCollection& c) {
+namespace {
+
+void write_collection(const DatabaseCollection& c) {
     std::ostringstream o;
     o << "# known databases of this user: name and connection text\n";
     o << "ask\t" << (c.ask ? 1 : 0) << "\n";
     if (!c.default_name.empty()) o << "default\t" << c.default_name << "\n";
     for (const auto& d : c.databases) o << "db\t" << d.name << "\t" << d.text << "\n";
     const std::string body = o.str();
-    os::ensure_user_data_folder();
     const std::string path = known_databases_file();
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -123,18 +127,42 @@ void save_collection(const DatabaseCollection& c) {
     }
 }
 
+// Every process of the user changes the one file: a change reads, edits and writes it
+// under the collection's lock, or a change made meanwhile by another process is lost.
+// Readers need no lock, the file is only ever replaced whole.
+template <class Change>
+auto locked_change(Change change) {
+    os::ensure_user_data_folder();
+    const std::string path = known_databases_file();
+    std::optional<os::FileLock> lock;
+    try {
+        lock.emplace(path + ".lock", true);
+    } catch (const os::OsError& e) {
+        throw store::StoreError(store::StoreError::Kind::Io, path, e.what());
+    }
+    return change();
+}
+
+}  // namespace
+
+void save_collection(const DatabaseCollection& c) {
+    locked_change([&] { write_collection(c); });
+}
+
 bool register_database(std::string_view name, std::string_view connection_text) {
     if (!valid_name(name) || connection_text.find_first_of("\t\r\n") != std::string_view::npos) return false;
-    DatabaseCollection c = load_collection();
-    const std::string n(text::clip(name));
-    bool replaced = false;
-    for (auto& d : c.databases)
-        if (text::compare_ci(d.name, n) == 0) {
-            d.text = std::string(connection_text);
-            replaced = true;
-        }
-    if (!replaced) c.databases.push_back({n, std::string(connection_text)});
-    save_collection(c);
+    locked_change([&] {
+        DatabaseCollection c = load_collection();
+        const std::string n(text::clip(name));
+        bool replaced = false;
+        for (auto& d : c.databases)
+            if (text::compare_ci(d.name, n) == 0) {
+                d.text = std::string(connection_text);
+                replaced = true;
+            }
+        if (!replaced) c.databases.push_back({n, std::string(connection_text)});
+        write_collection(c);
+    });
     return true;
 }
 
@@ -195,30 +223,36 @@ std::optional<std::string> connection_text_for_source(std::string_view source) {
 bool valid_database_name(std::string_view name) { return valid_name(name); }
 
 bool unregister_database(std::string_view name) {
-    DatabaseCollection c = load_collection();
-    const std::size_t before = c.databases.size();
-    std::erase_if(c.databases, [&](const KnownDatabase& d) { return text::compare_ci(d.name, text::clip(name)) == 0; });
-    if (c.databases.size() == before) return false;
-    if (text::compare_ci(c.default_name, text::clip(name)) == 0) c.default_name.clear();
-    save_collection(c);
-    return true;
+    return locked_change([&] {
+        DatabaseCollection c = load_collection();
+        const std::size_t before = c.databases.size();
+        std::erase_if(c.databases,
+                      [&](const KnownDatabase& d) { return text::compare_ci(d.name, text::clip(name)) == 0; });
+        if (c.databases.size() == before) return false;
+        if (text::compare_ci(c.default_name, text::clip(name)) == 0) c.default_name.clear();
+        write_collection(c);
+        return true;
+    });
 }
 
 LONG KolekcjaBaz_Import(const std::string& file) {
     try {
         const auto keys = store::ini_section(file, kDatabasesSection);
-        DatabaseCollection c = load_collection();
-        LONG merged = 0;
-        for (const auto& [name, text] : keys) {
-            if (!valid_database_name(name) || text.empty()) continue;
-            auto same = std::find_if(c.databases.begin(), c.databases.end(),
-                                     [&](const KnownDatabase& d) { return text::upper(d.name) == text::upper(name); });
-            if (same != c.databases.end()) same->text = text;
-            else c.databases.push_back({name, text});
-            ++merged;
-        }
-        if (merged > 0) save_collection(c);
-        return merged;
+        return locked_change([&] {
+            DatabaseCollection c = load_collection();
+            LONG merged = 0;
+            for (const auto& [name, text] : keys) {
+                if (!valid_database_name(name) || text.empty()) continue;
+                auto same = std::find_if(c.databases.begin(), c.databases.end(), [&](const KnownDatabase& d) {
+                    return text::upper(d.name) == text::upper(name);
+                });
+                if (same != c.databases.end()) same->text = text;
+                else c.databases.push_back({name, text});
+                ++merged;
+            }
+            if (merged > 0) write_collection(c);
+            return merged;
+        });
     } catch (const store::StoreError& e) {
         log::system_log(log::kWarning, std::string("KolekcjaBaz_Import: ") + e.what());
         return -1;

@@ -32,7 +32,7 @@ struct DatabaseCollection {
 
 // A missing file reads as an empty collection. Throws store::StoreError when it cannot be read.
 DatabaseCollection load_collection();
-// Written atomically. Throws store::StoreError.
+// Written atomically, under the lock every change of the collection takes. Throws store::StoreError.
 void save_collection(const DatabaseCollection& c);
 // Adds or replaces `name`; false (nothing written) for a name that cannot be kept.
 bool register_database(std::string_view name, std::string_view connection_text);
