@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,8 @@ public:
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        path_ = std::filesystem::path(tmp ? tmp : "/tmp") / folder / name;
+        // The process too: the same test may run in two processes at once.
+        path_ = std::filesystem::path(tmp ? tmp : "/tmp") / folder / (name + "." + std::to_string(::getpid()));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
         ::setenv((prefix_ + "_STATE").c_str(), (path_ / "state").c_str(), 1);

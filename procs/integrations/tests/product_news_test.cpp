@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -48,6 +47,7 @@ public:
         change([&](sim::State& s) { s.add("item", pn::format_item({tab, stamp, "Nowość"})); });
     }
     void faults(const char* plan) const { dir_.faults(plan); }
+    const fs::path& folder() const { return dir_.path(); }
     // The methods the component was called with, creations left out.
     static std::vector<std::string> calls() {
         std::vector<std::string> out;
@@ -70,7 +70,8 @@ private:
 class NewsChecks : public ::testing::Test {
 protected:
     void SetUp() override {
-        trace_ = (dir_root() / "trace.log").string();
+        // In the test's own folder: test processes run at once, each with its own trace.
+        trace_ = (news_.folder() / "trace.log").string();
         fs::remove(trace_);
         ASSERT_TRUE(log::ODL().START(trace_));
     }
@@ -78,7 +79,6 @@ protected:
         log::ODL().STOP();
         db::thread_table<dict::OpeKartyRec>().clear();
     }
-    static fs::path dir_root() { return fs::path(std::getenv("YEB_TEST_TMP")); }
     std::vector<std::string> trace() {
         std::ifstream in(trace_);
         std::vector<std::string> lines;
