@@ -2,7 +2,7 @@
 // module its command line, and calls exported procedures by name.
 //
 //   yebhost --list | --help | --version
-//   yebhost [--db SOURCE] [--app ID] [--hold] [--hidden] [--password-file FILE]
+//   yebhost [--db SOURCE] [--app ID] [--hold] [--ui qt|terminal|hidden] [--password-file FILE]
 //           [START PARAMETERS] [call NAME [ARG...]]...
 //
 // With any of the start parameters baza=, operator=, haslo= it plays a module's life:
@@ -42,7 +42,7 @@
 #include "platform/rt/thread.hpp"
 #include "platform/ui/backend.hpp"
 #include "platform/ui/window_hooks.hpp"
-#include "platform/ui/terminal/terminal_backend.hpp"
+#include "host/ui_choice.hpp"
 
 namespace {
 
@@ -75,7 +75,7 @@ enum Exit : int {
 };
 
 void usage(std::ostream& o, bool full) {
-    o << "usage: yebhost [--db SOURCE] [--app ID] [--hold] [--hidden] [--password-file FILE]\n"
+    o << "usage: yebhost [--db SOURCE] [--app ID] [--hold] [--ui qt|terminal|hidden] [--password-file FILE]\n"
          "               [baza=NAME operator=IDENT haslo=PASSWORD|-] [call NAME [ARG...]]...\n"
          "       yebhost --list | --help | --version\n"
          "       yebhost reg list|get|set|delete HIVE\\KEY ...   yebhost setting get|set ...\n";
@@ -85,8 +85,10 @@ void usage(std::ostream& o, bool full) {
          "  calls made and the system closed. --hold keeps the session (polled every second)\n"
          "  until standard input ends; --app sets the application id (yebhost). Without them,\n"
          "  --db SOURCE (sqlite:PATH or postgresql://...) connects the calls to a database.\n"
-         "  Windows (login, database choice) are drawn on the terminal when standard input and\n"
-         "  output are terminals; --hidden runs them hidden (they close as cancelled).\n"
+         "  Windows (login, database choice) are shown on the desktop (--ui qt) when DISPLAY or\n"
+         "  WAYLAND_DISPLAY is set, else on the terminal (--ui terminal) when standard input and\n"
+         "  output are terminals; --ui hidden (or --hidden) runs them hidden (they close as\n"
+         "  cancelled).\n"
          "\n"
          "  The password: --password-file FILE (its first line) or haslo=- (a line of standard\n"
          "  input) keep it out of the process list; haslo=PASSWORD is blanked as soon as read.\n"
@@ -356,7 +358,7 @@ int main(int argc, char** argv) {
     std::string password_file;
     bool list = false;
     bool hold = false;
-    bool hidden = false;
+    std::optional<yeb::host::Ui> ui_choice;
     bool road = false;
     bool password_from_stdin = false;
     if (argc < 2) {
@@ -382,7 +384,11 @@ int main(int argc, char** argv) {
         } else if (a == "--hold") {
             hold = true;
         } else if (a == "--hidden") {
-            hidden = true;
+            ui_choice = yeb::host::Ui::Hidden;
+        } else if (a == "--ui") {
+            if (i + 1 >= argc) return usage_error("--ui needs qt, terminal or hidden");
+            ui_choice = yeb::host::parse_ui(argv[++i]);
+            if (!ui_choice) return usage_error(std::string("--ui takes qt, terminal or hidden, not ") + argv[i]);
         } else if (a == "--help" || a == "-h") {
             usage(std::cout, true);
             return kDone;
@@ -472,8 +478,15 @@ int main(int argc, char** argv) {
     yeb::rt::APPLICATIONID.set(app);
     yeb::rt::set_command_line(start_params);
     for (auto& p : start_params) std::fill(p.begin(), p.end(), '\0');
-    const bool interactive = !hidden && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    if (interactive) yeb::ui::set_backend(std::make_shared<yeb::ui::TerminalBackend>());
+    yeb::host::UiSession ui_session;
+    if (std::string why; !ui_session.install(ui_choice.value_or(yeb::host::default_ui()), dir, &why)) {
+        std::cerr << "yebhost: no desktop for the windows: " << why << "\n";
+        if (ui_choice) return kFailed;
+        // Asked for by the environment only: the terminal, or nowhere, as without a display.
+        ui_session.install(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? yeb::host::Ui::Terminal : yeb::host::Ui::Hidden,
+                           dir, nullptr);
+    }
+    const bool interactive = ui_session.interactive();
     yeb::msg::set_shown_hook(&message_shown);
     // YEB_TRACE=1 traces into the user data folder's debug.log, YEB_TRACE=FILE into FILE.
     if (const char* t = std::getenv("YEB_TRACE"); t != nullptr && *t != '\0' && std::string_view(t) != "0") {

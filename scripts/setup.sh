@@ -8,6 +8,9 @@ PACKAGES=(
   libssl-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libncurses-dev fontconfig libfontconfig-dev tmux
   clang-14 libclang-rt-14-dev
+  # the desktop backend and its screenshot tests: Qt 6 Widgets with its X11 plugin, a
+  # virtual X server, and the fonts the reference pictures are drawn with
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev xvfb xauth fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()

@@ -18,10 +18,10 @@ YEB_TEST_PG="$(scripts/pg-cluster.sh start "$pg_dir")"
 export YEB_TEST_PG
 trap 'scripts/pg-cluster.sh stop "$pg_dir"' EXIT
 
-scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DYEB_QT=ON
 run_tests build-release
 
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYEB_SANITIZE=address,undefined -DYEB_BENCH=OFF
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYEB_SANITIZE=address,undefined -DYEB_BENCH=OFF -DYEB_QT=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
 
 echo "test: all tests passed"

@@ -13,8 +13,6 @@ namespace yeb::ui {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 const char* button_text(unsigned b) {
     switch (b) {
     case button::Ok: return "OK";
@@ -27,6 +25,8 @@ const char* button_text(unsigned b) {
     }
     return "?";
 }
+
+namespace {
 
 const char* icon_text(Icon i) {
     switch (i) {

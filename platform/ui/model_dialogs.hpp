@@ -17,6 +17,9 @@ public:
     int popup_menu(const std::vector<std::string>& items) override;
 };
 
+// The caption of a message box button (one bit of the mask).
+const char* button_text(unsigned b);
+
 // Windows RGB (0x00BBGGRR) as the "#RRGGBB" a person reads, and back; false when the
 // text is no colour.
 std::string colour_text(std::int32_t rgb);

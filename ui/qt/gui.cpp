@@ -1,0 +1,112 @@
+#include "ui/qt/gui.hpp"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "ui/qt/fonts.hpp"
+#include "ui/qt/qt_backend.hpp"
+
+namespace yeb::ui::qt {
+
+struct Gui::Impl {
+    std::thread thread;
+    QApplication* app = nullptr;
+    std::thread::id id;
+    std::atomic<bool> ended{false};  // after shutdown nothing runs there any more
+};
+
+namespace {
+
+std::mutex start_mutex;
+Gui* the_gui = nullptr;
+bool start_failed = false;
+std::string start_why;
+
+// Qt says that the application object lives outside main(); here that is the design.
+QtMessageHandler previous_handler = nullptr;
+void quiet_handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    if (msg.contains(QLatin1String("was not created in the main() thread"))) return;
+    if (previous_handler) previous_handler(type, ctx, msg);
+}
+
+}  // namespace
+
+Gui* Gui::instance(std::string* why) {
+    std::lock_guard lock(start_mutex);
+    if (the_gui) return the_gui;
+    if (start_failed || !display_available(&start_why)) {
+        start_failed = true;
+        if (why) *why = start_why;
+        return nullptr;
+    }
+    auto* g = new Gui;
+    g->impl_ = new Impl;
+    std::mutex m;
+    std::condition_variable cv;
+    bool ready = false;
+    g->impl_->thread = std::thread([g, &m, &cv, &ready] {
+        static int argc = 1;
+        static char name[] = "yeb";
+        static char* argv[] = {name, nullptr};
+        previous_handler = qInstallMessageHandler(quiet_handler);
+        auto* app = new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setFont(window_font(QString(), 0));
+        // Windows close when their procedures say so, never because the last one did.
+        QApplication::setQuitOnLastWindowClosed(false);
+        {
+            std::lock_guard l(m);
+            g->impl_->app = app;
+            g->impl_->id = std::this_thread::get_id();
+            ready = true;
+        }
+        cv.notify_all();
+        QApplication::exec();
+        delete app;
+    });
+    {
+        std::unique_lock l(m);
+        cv.wait(l, [&] { return ready; });
+    }
+    the_gui = g;
+    std::atexit(&Gui::shutdown);
+    return g;
+}
+
+void Gui::shutdown() {
+    std::lock_guard lock(start_mutex);
+    Gui* gui = the_gui;
+    if (!gui || !gui->impl_->thread.joinable()) return;
+    QMetaObject::invokeMethod(gui->impl_->app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    gui->impl_->thread.join();
+    gui->impl_->ended = true;
+    the_gui = nullptr;
+    start_failed = true;
+    start_why = "the desktop has been closed";
+}
+
+bool Gui::on_gui_thread() const { return std::this_thread::get_id() == impl_->id; }
+
+void Gui::run(const std::function<void()>& f) {
+    if (impl_->ended) return;
+    if (on_gui_thread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(impl_->app, f, Qt::BlockingQueuedConnection);
+}
+
+void Gui::post(std::function<void()> f) {
+    if (impl_->ended) return;
+    QMetaObject::invokeMethod(impl_->app, std::move(f), Qt::QueuedConnection);
+}
+
+}  // namespace yeb::ui::qt

@@ -1,0 +1,505 @@
+// Windows on the desktop backend, under the virtual X server of xvfb_run.sh: their
+// pictures against the references in reference/ (YEB_QT_UPDATE_REFERENCES=1 writes them
+// anew), the person's keys and clicks through QTest, windows of worker threads. The
+// procedure runs on the test thread (or a worker) while a "person" thread waits for its
+// windows and acts on them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/db/schema.hpp"
+#include "platform/db/testing/scratch_database.hpp"
+#include "platform/dictionary/currencies_tables.hpp"
+#include "platform/dictionary/operators_tables.hpp"
+#include "platform/dictionary/tables.hpp"
+#include "platform/ext/database_collection.hpp"
+#include "platform/msg/message_service.hpp"
+#include "platform/num/decimal.hpp"
+#include "platform/rt/command_line.hpp"
+#include "platform/rt/globals.hpp"
+#include "platform/rt/thread.hpp"
+#include "platform/rt/threads_table.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/time/time.hpp"
+#include "platform/ui/dialogs.hpp"
+#include "platform/ui/tests/sample_window.hpp"
+#include "platform/ui/tests/test_settings.hpp"
+#include "platform/ui/window.hpp"
+#include "procs/dictionaries/exchange_rates.hpp"
+#include "procs/dictionaries/rate_list_window.hpp"
+#include "procs/dictionaries/tests/dictionaries_db_fixture.hpp"
+#include "procs/login/login.hpp"
+#include "procs/login/neighbours.hpp"
+#include "procs/startup/message_catalogue.hpp"
+#include "procs/startup/system_init.hpp"
+#include "shared/configuration_group.hpp"
+#include "ui/qt/qt_backend.hpp"
+#include "ui/qt/qt_testing.hpp"
+
+namespace ui = yeb::ui;
+namespace Q = yeb::ui::qt::testing;
+namespace L = yeb::login;
+namespace db = yeb::db;
+namespace dict = yeb::dict;
+using Group = yeb::shared::Grupa_konfiguracji;
+
+namespace {
+
+std::shared_ptr<ui::qt::QtBackend> desktop(std::string* why) {
+    static std::string cause;
+    static std::shared_ptr<ui::qt::QtBackend> b = [] {
+        auto made = ui::qt::QtBackend::start(&cause);
+        if (made) Q::steady_rendering();
+        return made;
+    }();
+    if (why) *why = cause;
+    return b;
+}
+
+// Typed key by key; letters outside ASCII come as the keys of a Polish keyboard send them.
+void type_keys(QWidget* w, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128) QTest::keyClick(w, ch.toLatin1());
+        else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+// The GUI ends before the program does.
+struct EndTheDesktop : ::testing::Environment {
+    void TearDown() override { yeb_ui_qt_shutdown(); }
+};
+[[maybe_unused]] ::testing::Environment* const end_the_desktop = ::testing::AddGlobalTestEnvironment(new EndTheDesktop);
+
+// The person's part, on a thread of its own. When a window it waits for does not come,
+// it says so and closes whatever is shown until the procedure has returned.
+class Person {
+public:
+    explicit Person(std::function<void(Person&)> act) : thread_([this, act] { act(*this); }) {}
+    ~Person() { finish(); }
+    void finish() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // The procedure has returned: a person who lost the way stops closing windows.
+    void procedure_returned() { returned_ = true; }
+
+    bool wait(const std::string& title, bool looping = true) {
+        if (Q::wait_for(title, 10000, looping)) return true;
+        std::string shown;
+        Q::on_gui([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) shown += " \"" + w->windowTitle().toStdString() + "\"";
+        });
+        ADD_FAILURE() << "the window \"" << title << "\" was not shown; shown:" << shown;
+        give_up();
+        return false;
+    }
+    void give_up() {
+        for (int i = 0; i < 200 && !returned_; ++i) {
+            Q::close_all();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    // GUI-thread work on the widgets of a window.
+    void on(const std::string& title, const std::string& control, const std::function<void(QWidget*)>& f) {
+        Q::on_gui([&] {
+            QWidget* w = control.empty() ? Q::top_level(title) : Q::control(title, control);
+            if (!w) {
+                ADD_FAILURE() << "no " << (control.empty() ? "window" : control) << " in \"" << title << "\"";
+                return;
+            }
+            f(w);
+        });
+    }
+    void click(const std::string& title, const std::string& control) {
+        on(title, control, [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); });
+    }
+    void type(const std::string& title, const std::string& control, const std::string& text) {
+        on(title, control, [&](QWidget* w) {
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+            type_keys(w, QString::fromStdString(text));
+        });
+    }
+    void key(const std::string& title, const std::string& control, Qt::Key k) {
+        on(title, control, [&](QWidget* w) {
+            QWidget* target = control.empty() ? (w->focusWidget() ? w->focusWidget() : w) : w;
+            QTest::keyClick(target, k);
+        });
+    }
+
+private:
+    std::atomic<bool> done_{false}, returned_{false};
+    std::thread thread_;
+};
+
+// The window's picture against its reference.
+void expect_picture(const std::string& title, const std::string& name) {
+    const QImage got = Q::grab(title);
+    const std::string ref = std::string(YEB_QT_REFERENCE_DIR) + "/" + name + ".png";
+    if (const char* u = std::getenv("YEB_QT_UPDATE_REFERENCES"); u && *u == '1') {
+        std::filesystem::create_directories(YEB_QT_REFERENCE_DIR);
+        EXPECT_TRUE(got.save(QString::fromStdString(ref))) << ref;
+        return;
+    }
+    const Q::Difference d = Q::compare(got, QImage(QString::fromStdString(ref)));
+    if (d.same) return;
+    const char* dir = std::getenv("YEB_QT_SCREENSHOTS");
+    const std::string taken = std::string(dir ? dir : "/tmp") + "/" + name + ".png";
+    got.save(QString::fromStdString(taken));
+    ADD_FAILURE() << name << ": " << d.why << " (taken: " << taken << ", reference: " << ref << ")";
+}
+
+// Every case: the desktop backend installed, its own settings, windows shown.
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!desktop(&why)) GTEST_SKIP() << "no desktop backend: " << why;
+        ui::testing::fresh_settings();
+        yeb::rt::QZAPIACTIVE = 0;
+        ui::set_backend(desktop(nullptr));
+    }
+    void TearDown() override { ui::set_backend(nullptr); }
+};
+
+// --- the sample window: every kind of input it has --------------------------------------
+
+TEST_F(Desktop, KeysAndClicksReachTheSampleWindow) {
+    const std::string t = ui::sample::kTitle;
+    Person p([&](Person& me) {
+        if (!me.wait(t)) return;
+        me.type(t, "?Nazwa", "Śruba M8");
+        me.type(t, "?Kod", "42");
+        // The list tab by its tab, a row by the mouse.
+        me.on(t, "?CurrentTab", [](QWidget* w) {
+            QTabBar* bar = static_cast<QTabWidget*>(w)->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        });
+        if (!me.wait(t)) return;
+        me.on(t, "?Lista", [](QWidget* w) {
+            auto* list = static_cast<QTreeWidget*>(w);
+            const QRect r = list->visualItemRect(list->topLevelItem(2));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        });
+        me.click(t, "?OK");
+        // The procedure says what it saved, in a message box of the same title.
+        if (!Q::wait_for(t, 10000)) return me.give_up();
+        bool box = false;
+        for (int i = 0; i < 500 && !box; ++i) {
+            Q::on_gui([&] { box = qobject_cast<QDialog*>(Q::top_level(t)) != nullptr; });
+            if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(box) << "no message box";
+        me.on(t, "", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+    });
+    const ui::sample::Result r = ui::sample::run();
+    p.procedure_returned();
+    p.finish();
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.name, "Śruba M8");
+    EXPECT_EQ(r.code, "42");
+    EXPECT_EQ(r.row, "C3");
+    auto has = [&](const std::string& e) { return std::find(r.events.begin(), r.events.end(), e) != r.events.end(); };
+    EXPECT_TRUE(has("Accepted ?Nazwa")) << ::testing::PrintToString(r.events);
+    EXPECT_TRUE(has("TabChanging ?CurrentTab 2")) << ::testing::PrintToString(r.events);
+    EXPECT_TRUE(has("NewSelection ?Lista")) << ::testing::PrintToString(r.events);
+    EXPECT_TRUE(has("Completed (all)")) << ::testing::PrintToString(r.events);
+}
+
+// A window of a worker thread is shown, and what the person does reaches that thread.
+TEST_F(Desktop, AWindowOfAWorkerThread) {
+    const std::string t = ui::sample::kTitle;
+    struct Case {
+        const char* what;
+        std::function<void(Person&)> act;
+        int result;
+        std::string name;
+    } cases[] = {
+        {"Enter in a field presses the default button",
+         [&](Person& me) {
+             me.type(t, "?Nazwa", "Nakrętka");
+             me.key(t, "?Nazwa", Qt::Key_Return);
+             for (int i = 0; i < 500; ++i) {
+                 bool box = false;
+                 Q::on_gui([&] { box = qobject_cast<QDialog*>(Q::top_level(t)) != nullptr; });
+                 if (box) break;
+                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             }
+             me.on(t, "", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+         },
+         0, "Nakrętka"},
+        {"Esc closes", [&](Person& me) { me.key(t, "?Nazwa", Qt::Key_Escape); }, 1, ""},
+        {"the close box closes", [&](Person& me) { me.on(t, "", [](QWidget* w) { w->close(); }); }, 1, ""},
+        {"a forced log-out closes",
+         [&](Person&) {
+             // The notification comes to the window's thread's mailbox from another thread.
+             for (const auto& e : yeb::rt::OGLOBALTHREADS().GETTHREADSQUEUE())
+                 if (e.name == ui::sample::kProcedure) yeb::rt::notify(e.thread, ui::kForcedLogout, 0);
+         },
+         1, ""},
+    };
+    for (const auto& c : cases) {
+        ui::sample::Result r;
+        std::atomic<bool> finished{false};
+        std::thread worker([&] {
+            ui::testing::fresh_settings();
+            r = ui::sample::run();
+            finished = true;
+        });
+        Person p([&](Person& me) {
+            if (me.wait(t)) c.act(me);
+        });
+        for (int i = 0; i < 1000 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished) {
+            ADD_FAILURE() << c.what << ": the window did not close";
+            p.give_up();
+        }
+        p.procedure_returned();
+        worker.join();
+        p.finish();
+        EXPECT_EQ(r.result, c.result) << c.what;
+        EXPECT_EQ(r.name, c.name) << c.what;
+    }
+}
+
+// --- message boxes -------------------------------------------------------------------------
+
+TEST_F(Desktop, MessageBoxButtonsAndDefault) {
+    using namespace ui::button;
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> act;
+        unsigned answer;
+    } cases[] = {
+        {"Enter answers the default", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }, No},
+        {"Esc answers Cancel", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, Cancel},
+        {"a click on Tak",
+         [](QWidget* w) {
+             for (auto* b : w->findChildren<QAbstractButton*>())
+                 if (b->text() == QString::fromUtf8("Tak")) QTest::mouseClick(b, Qt::LeftButton);
+         },
+         Yes},
+    };
+    bool pictured = false;
+    for (const auto& c : cases) {
+        Person p([&](Person& me) {
+            if (!me.wait("Pytanie")) return;
+            if (!pictured) expect_picture("Pytanie", "message_box");
+            pictured = true;
+            me.on("Pytanie", "", c.act);
+        });
+        const ui::MessageBoxRequest m{"Pytanie", "Czy zapisać zmiany w kursie waluty?|Zmiany zostaną zapisane w bazie.",
+                                      ui::Icon::Question, Yes | No | Cancel, No};
+        const unsigned got = ui::dialogs().message_box(m);
+        p.procedure_returned();
+        p.finish();
+        EXPECT_EQ(got, c.answer) << c.what;
+    }
+}
+
+// --- the splash ----------------------------------------------------------------------------
+
+TEST_F(Desktop, SplashShowsTheModuleOnItsPicture) {
+    yeb::rt::APPLICATIONID.set("YEB_PROC");
+    ui::Window splash("", "P95$WINDOW");
+    yeb::startup::prepare_splash(splash);
+    splash["2"].text = "Business";
+    splash["3"].text = "Intelligence";
+    splash["4"].text = "Wersja 2020.2";
+    // As the start-up lays the lines out: right-aligned on the picture.
+    for (const char* n : {"2", "3", "4"}) {
+        auto& c = splash[n];
+        c.width = static_cast<int>(yeb::text::char_count(c.text)) * 4;
+        c.x = 252 - c.width;
+    }
+    splash.open();
+    Person p([&](Person& me) {
+        if (me.wait("", false)) expect_picture("", "splash");
+    });
+    p.finish();
+    splash.close();
+    EXPECT_EQ(splash.next_event(), nullptr);
+}
+
+// --- the login windows, over a database of each engine ----------------------------------
+
+const yeb::LONG kToday = yeb::time::day_number(2024, 5, 10);
+
+class LoginOnDesktop : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!desktop(&why)) GTEST_SKIP() << "no desktop backend: " << why;
+        ui::testing::fresh_settings();
+        Group::reset();
+        yeb::rt::G_SOPEPASS.wipe();
+        yeb::rt::APPLICATIONID.set("Test");
+        yeb::rt::QZAPIACTIVE = 0;
+        yeb::rt::set_command_line({});
+        yeb::time::set_fixed_now(kToday, yeb::time::clock_value(10, 0, 0));
+        yeb::startup::ZaladujDefinicjeKomunikatow();
+        L::reset_neighbours();
+        L::reset_failures();
+        auto& nb = L::neighbours();
+        nb.pause = [](int) {};
+        nb.config_variable = [](yeb::SHORT, const std::string& fallback, const std::string&) { return fallback; };
+        nb.set_connection_str = [] {};
+        nb.disconnect_login_tables = [] {};
+        bool skipped = false;
+        if (!scratch_.create(GetParam(), "qtlogin", &why, &skipped)) {
+            if (skipped) GTEST_SKIP() << why;
+            FAIL() << why;
+        }
+        db::DriverError e;
+        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), dict::all_tables(), nullptr, &e)) << e.message;
+        Group::update([](Group& g) { g.FirmaId = 1; });
+        auto& t = db::thread_table<dict::OpeKartyRec>();
+        ASSERT_NE(db::open_table<dict::OpeKartyRec>(), nullptr);
+        t.rec = dict::OpeKartyRec{};
+        t.rec.Ope_GIDTyp = 128;
+        t.rec.Ope_Ident = "JAN";
+        t.rec.Ope_Nazwisko = "Jan Kowalski";
+        t.rec.Ope_Klucz = "Qx";
+        t.rec.Ope_Haslo = L::ZAKODUJHASLOSHA256("Tajne1");
+        t.rec.Ope_DataHasla = kToday - 1;
+        ASSERT_TRUE(t.add_identity()) << db::FILEERROR();
+        ui::set_backend(desktop(nullptr));
+    }
+    void TearDown() override {
+        ui::set_backend(nullptr);
+        L::reset_neighbours();
+        yeb::msg::set_presenter(nullptr);
+        yeb::time::use_system_clock();
+        scratch_.drop();
+    }
+    db::testing::ScratchDatabase scratch_;
+};
+
+TEST_P(LoginOnDesktop, KeysAndClicksToALoggedInSession) {
+    const std::string t = "Rejestracja operatora";
+    Person p([&](Person& me) {
+        if (!me.wait(t)) return;
+        expect_picture(t, "operator_login");
+        // A wrong password first: the window stays and takes the focus back.
+        me.type(t, "?OperIdent", "JAN");
+        me.key(t, "?OperIdent", Qt::Key_Tab);
+        me.type(t, "?Haslo", "zle");
+        me.click(t, "?AcceptButton");
+        if (!me.wait(t)) return;
+        me.on(t, "?Haslo", [](QWidget* w) {
+            auto* e = static_cast<QLineEdit*>(w);
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Backspace);
+            type_keys(e, QStringLiteral("Tajne1"));
+            QTest::keyClick(e, Qt::Key_Return);
+        });
+    });
+    yeb::CString oper(""), haslo("");
+    const yeb::LONG rc = L::Logowanie_UstalUsera(oper, haslo, 0, 0, 0);
+    p.procedure_returned();
+    p.finish();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Group::get().OperatorIdent.str(), "JAN");
+}
+
+TEST_P(LoginOnDesktop, DatabaseChoice) {
+    yeb::ext::save_collection({true, "C", {{"DEMO", "NET:demo,sqlite"}, {"FIRMA", "NET:firma,sqlite"}, {"C", "NET:c,sqlite"}}});
+    const std::string t = "Wybór bazy";
+    Person p([&](Person& me) {
+        if (!me.wait(t)) return;
+        expect_picture(t, "database_choice");
+        me.on(t, "?wybrana_baza", [](QWidget* w) {
+            auto* list = static_cast<QTreeWidget*>(w);
+            const QRect r = list->visualItemRect(list->topLevelItem(1));
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        });
+        if (!me.wait(t)) return;
+        me.click(t, "?AcceptButton");
+    });
+    const yeb::LONG rc = L::LOGOWANIE_USTALBAZE("", yeb::SHORT{0});
+    p.procedure_returned();
+    p.finish();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Group::get().PolaczenieBazy.NazwaBazy.str(), "FIRMA");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoginOnDesktop, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
+                         [](const auto& i) { return i.param == db::Engine::sqlite ? "sqlite" : "postgres"; });
+
+// --- the rate list -------------------------------------------------------------------------
+
+class RateListOnDesktop : public yeb::dictionaries::testing::CompanyDb {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!desktop(&why)) GTEST_SKIP() << "no desktop backend: " << why;
+        CompanyDb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ui::testing::fresh_settings();
+        yeb::rt::QZAPIACTIVE = 0;
+        Group::update([](auto& g) {
+            g.WalutaSystemowa = "PLN";
+            g.TypKursu = 2;
+        });
+        yeb::dictionaries::set_QueueKursy({{1, "Średni NBP"}});
+        auto& t = db::thread_table<dict::WalElemRec>();
+        ASSERT_NE(db::open_table<dict::WalElemRec>(), nullptr);
+        struct Row {
+            yeb::SHORT lp;
+            yeb::LONG day;
+            std::int32_t m;
+            double l;
+        } rows[] = {{1, kToday - 2, 1, 4.30}, {1, kToday, 1, 4.25}, {2, kToday - 1, 1, 4.30}, {2, kToday, 100, 425.0}};
+        for (const auto& r : rows) {
+            t.clear();
+            t.rec.WaE_Symbol = "EUR";
+            t.rec.WaE_Lp = r.lp;
+            t.rec.WaE_KursTS = yeb::time::TIMESTAMP(r.day, yeb::time::clock_value(9, 0, 0));
+            t.rec.WaE_KursM = r.m;
+            t.rec.WaE_KursL = *yeb::num::Decimal::from_double(r.l);
+            ASSERT_TRUE(t.add()) << db::FILEERROR();
+        }
+        ui::set_backend(desktop(nullptr));
+    }
+    void TearDown() override {
+        ui::set_backend(nullptr);
+        yeb::dictionaries::set_QueueKursy({});
+        CompanyDb::TearDown();
+    }
+};
+
+TEST_P(RateListOnDesktop, ChoosingARateByTheKeyboard) {
+    const std::string t = "Wybierz kurs - EUR";
+    Person p([&](Person& me) {
+        if (!me.wait(t)) return;
+        expect_picture(t, "rate_list");
+        me.key(t, "?List", Qt::Key_Down);
+        if (!me.wait(t)) return;
+        me.click(t, "?Wybierz");
+    });
+    db::thread_table<dict::WalNagRec>().rec.WaN_Symbol = "EUR";
+    yeb::rt::GLOBALREQUEST() = 4;
+    yeb::dictionaries::WAELISTA();
+    p.procedure_returned();
+    p.finish();
+    EXPECT_EQ(yeb::rt::GLOBALRESPONSE(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RateListOnDesktop, db::testing::both_engines(), db::testing::engine_name);
+
+}  // namespace
