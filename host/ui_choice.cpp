@@ -33,13 +33,7 @@ bool UiSession::install(Ui ui, const std::filesystem::path& library_dir, std::st
     }
     void* lib = nullptr;
     std::string err;
-    for (const std::filesystem::path& p : {library_dir / "libyeb_ui_qt.so",
-#ifdef YEB_UI_QT_BUILD_PATH
-                                           std::filesystem::path(YEB_UI_QT_BUILD_PATH)
-#else
-                                           std::filesystem::path("libyeb_ui_qt.so")
-#endif
-         }) {
+    for (const std::filesystem::path& p : {library_dir / "libyeb_ui_qt.so", std::filesystem::path("libyeb_ui_qt.so")}) {
         if ((lib = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
         if (err.empty()) err = dlerror();
     }

@@ -84,6 +84,10 @@ bool wait_for(const std::string& title, int timeout_ms, bool looping) {
 }
 
 void close_all() {
+    on_gui([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    });
     auto& r = Registry::get();
     std::lock_guard l(r.m);
     for (auto& v : r.views) v->push(Input{Input::Kind::Close});

@@ -30,7 +30,8 @@ QImage grab(const std::string& title);
 QWidget* top_level(const std::string& title);
 QWidget* control(const std::string& title, const std::string& name);
 
-// Closes every window shown as its close box would (a test that lost its way ends).
+// Closes every window shown as its close box would, and cancels every dialog (a test
+// that lost its way ends).
 void close_all();
 
 struct Difference {

@@ -7,7 +7,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTabBar>
@@ -15,7 +18,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <array>
 #include <atomic>
+#include <type_traits>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -40,11 +45,17 @@
 #include "platform/ui/tests/sample_window.hpp"
 #include "platform/ui/tests/test_settings.hpp"
 #include "platform/ui/window.hpp"
+#include "procs/dictionaries/about_window.hpp"
+#include "procs/dictionaries/account_list_window.hpp"
+#include "procs/dictionaries/collector_layout.hpp"
 #include "procs/dictionaries/exchange_rates.hpp"
 #include "procs/dictionaries/rate_list_window.hpp"
 #include "procs/dictionaries/tests/dictionaries_db_fixture.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
+#include "procs/login/nt_login.hpp"
+#include "procs/login/operator_list.hpp"
+#include "procs/startup/database_checks.hpp"
 #include "procs/startup/message_catalogue.hpp"
 #include "procs/startup/system_init.hpp"
 #include "shared/configuration_group.hpp"
@@ -162,6 +173,20 @@ void expect_picture(const std::string& title, const std::string& name) {
     const std::string taken = std::string(dir ? dir : "/tmp") + "/" + name + ".png";
     got.save(QString::fromStdString(taken));
     ADD_FAILURE() << name << ": " << d.why << " (taken: " << taken << ", reference: " << ref << ")";
+}
+
+// The window is shown with its controls and drawn, and its close box ends the procedure.
+void open_and_close(const std::string& title, const std::function<void()>& run, const std::vector<std::string>& controls) {
+    Person p([&](Person& me) {
+        if (!me.wait(title)) return;
+        for (const auto& name : controls)
+            Q::on_gui([&] { EXPECT_NE(Q::control(title, name), nullptr) << title << " " << name; });
+        EXPECT_FALSE(Q::grab(title).isNull()) << title;
+        me.on(title, "", [](QWidget* w) { w->close(); });
+    });
+    run();
+    p.procedure_returned();
+    p.finish();
 }
 
 // Every case: the desktop backend installed, its own settings, windows shown.
@@ -310,6 +335,114 @@ TEST_F(Desktop, MessageBoxButtonsAndDefault) {
         p.finish();
         EXPECT_EQ(got, c.answer) << c.what;
     }
+}
+
+// --- windows without a database: each shown, then closed as a person closes it -----------
+
+TEST_F(Desktop, WindowsOpenAndCloseByTheirCloseBox) {
+    yeb::rt::APPLICATIONID.set("Test");
+    yeb::startup::set_program_version(yeb::startup::ProgramVersion{"2026  ", "1.5   "});
+    struct Case {
+        const char* title;
+        std::function<void()> run;
+        std::vector<std::string> controls;  // widgets the window must have
+    } cases[] = {
+        {"O programie ...", [] { yeb::dictionaries::_YEBABOUT(""); }, {"?Obraz", "?Wersja", "?Zamknij"}},
+        {"Test .: informacja ", [] { L::KomunikatSposobLogowania(); }, {"?Ikona", "?Tekst"}},
+        {"Zmiana hasła",
+         [] {
+             std::string buffer(64, ' ');
+             L::ZMIEN_HASLO_EDYCJA(buffer, buffer.size(), 0);
+         },
+         {"?NoweHaslo", "?PowtorzHaslo"}},
+        {"Definicja rekordu kolektora", [] { yeb::dictionaries::DEFINIUJREKORDKOLEKTORA(1); }, {}},
+    };
+    for (const auto& c : cases) open_and_close(c.title, c.run, c.controls);
+    yeb::startup::set_program_version(std::nullopt);
+}
+
+// --- the standard dialogs on the desktop ---------------------------------------------------
+
+TEST_F(Desktop, StandardDialogs) {
+    // Esc cancels each of them.
+    struct Case {
+        const char* what;
+        std::function<bool()> ask;
+    } cases[] = {
+        {"colour",
+         [] {
+             ui::ColourRequest r{"Kolor tła", 0x0000FF};
+             return ui::dialogs().choose_colour(r);
+         }},
+        {"file",
+         [] {
+             ui::FileRequest r{"Wybierz plik", "Pliki INI|*.INI|Wszystkie pliki|*.*"};
+             return ui::dialogs().choose_file(r);
+         }},
+        {"folder",
+         [] {
+             ui::FolderRequest r{"Wybierz katalog", "/tmp"};
+             return ui::dialogs().choose_folder(r);
+         }},
+    };
+    auto shown_dialog = [](auto* type_tag) {
+        QWidget* found = nullptr;
+        for (int i = 0; i < 500 && !found; ++i) {
+            Q::on_gui([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && qobject_cast<std::remove_pointer_t<decltype(type_tag)>*>(w)) found = w;
+            });
+            if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return found;
+    };
+    for (const auto& c : cases) {
+        std::thread person([&] {
+            QWidget* d = shown_dialog(static_cast<QDialog*>(nullptr));
+            ASSERT_NE(d, nullptr) << c.what;
+            Q::on_gui([&] { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); });
+        });
+        EXPECT_FALSE(c.ask()) << c.what;
+        person.join();
+    }
+
+    // The colour chosen, and the custom colours kept by the caller both ways.
+    std::array<std::int32_t, 16> custom{};
+    custom[3] = 0x00FF00;
+    ui::ColourRequest r{"Kolor tła", 0x0000FF};
+    r.custom = &custom;
+    std::thread person([&] {
+        QWidget* d = shown_dialog(static_cast<QColorDialog*>(nullptr));
+        ASSERT_NE(d, nullptr);
+        Q::on_gui([&] {
+            auto* cd = static_cast<QColorDialog*>(d);
+            EXPECT_EQ(QColorDialog::customColor(3), QColor(0, 255, 0));
+            EXPECT_EQ(cd->currentColor(), QColor(255, 0, 0));
+            QColorDialog::setCustomColor(5, QColor(1, 2, 3));
+            cd->setCurrentColor(QColor(0x10, 0x20, 0x30));
+            cd->accept();
+        });
+    });
+    EXPECT_TRUE(ui::dialogs().choose_colour(r));
+    person.join();
+    EXPECT_EQ(r.colour, 0x302010);
+    EXPECT_EQ(custom[5], 0x030201);
+
+    // The popup menu: a separator and an unavailable item count, and are not chosen.
+    std::thread chooser([&] {
+        QWidget* m = shown_dialog(static_cast<QMenu*>(nullptr));
+        ASSERT_NE(m, nullptr);
+        Q::on_gui([&] {
+            auto actions = m->actions();
+            ASSERT_EQ(actions.size(), 4);
+            EXPECT_TRUE(actions[1]->isSeparator());
+            EXPECT_FALSE(actions[2]->isEnabled());
+            static_cast<QMenu*>(m)->setActiveAction(actions[3]);
+            QTest::keyClick(m, Qt::Key_Return);
+        });
+    });
+    EXPECT_EQ(ui::dialogs().popup_menu({"Wybierz", "-", "~Usuń", "Zamknij okno"}), 4);
+    chooser.join();
 }
 
 // --- the splash ----------------------------------------------------------------------------
@@ -498,6 +631,19 @@ TEST_P(RateListOnDesktop, ChoosingARateByTheKeyboard) {
     p.procedure_returned();
     p.finish();
     EXPECT_EQ(yeb::rt::GLOBALRESPONSE(), 1);
+}
+
+TEST_P(RateListOnDesktop, ListsOverTheDatabaseOpenAndClose) {
+    yeb::rt::GLOBALREQUEST() = 0;
+    auto& cards = db::thread_table<dict::OpeKartyRec>();
+    ASSERT_NE(db::open_table<dict::OpeKartyRec>(), nullptr);
+    cards.rec = dict::OpeKartyRec{};
+    cards.rec.Ope_GIDTyp = 128;
+    cards.rec.Ope_Ident = "ADMIN";
+    cards.rec.Ope_Administrator = 1;
+    ASSERT_TRUE(cards.add_identity()) << db::FILEERROR();
+    open_and_close("Plan kont", [] { yeb::dictionaries::KontaLista(); }, {"?List"});
+    open_and_close("Lista operatorów", [] { L::OPELISTA(); }, {"?List"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RateListOnDesktop, db::testing::both_engines(), db::testing::engine_name);
