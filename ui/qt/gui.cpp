@@ -41,7 +41,7 @@ void quiet_handler(QtMsgType type, const QMessageLogContext& ctx, const QString&
 
 Gui* Gui::instance(std::string* why) {
     std::lock_guard lock(start_mutex);
-    if (the_gui) return the_gui;
+    if (the_gui && !the_gui->impl_->ended) return the_gui;
     if (start_failed || !display_available(&start_why)) {
         start_failed = true;
         if (why) *why = start_why;
@@ -88,7 +88,6 @@ void Gui::shutdown() {
     QMetaObject::invokeMethod(gui->impl_->app, [] { QApplication::quit(); }, Qt::QueuedConnection);
     gui->impl_->thread.join();
     gui->impl_->ended = true;
-    the_gui = nullptr;
     start_failed = true;
     start_why = "the desktop has been closed";
 }

@@ -26,6 +26,7 @@ fi
 export DISPLAY=":$(head -n1 "$run/display")"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export YEB_QT_FONTS=substitute XDG_RUNTIME_DIR="$run" YEB_QT_SCREENSHOTS="$run"
 timeout 150 "$bin" "$@"
 rc=$?
