@@ -434,7 +434,8 @@ private:
                 QWidget* field = make(*list[++i], host);
                 label->setBuddy(field);
                 label->setText(q(c.text));
-                grid->addWidget(label, row, 0);
+                // Beside a text of several lines the prompt stands at its first line.
+                grid->addWidget(label, row, 0, list[i]->kind == ControlKind::Text ? Qt::AlignTop : Qt::Alignment());
                 grid->addWidget(field, row++, 1);
                 continue;
             }
@@ -499,7 +500,7 @@ private:
         }
         case ControlKind::Text: {
             auto* t = new QPlainTextEdit(host);
-            t->setMinimumHeight(px_y(c.height > 0 ? c.height : 36));
+            t->setFixedHeight(px_y(c.height > 0 ? c.height : 36));
             const std::string name = c.name;
             std::weak_ptr<View> wv = v_;
             QObject::connect(t, &QPlainTextEdit::textChanged, t, [wv, name] {
@@ -912,6 +913,14 @@ void QtBackend::open(Window& w) {
     v->owner = std::this_thread::get_id();
     Snapshot s = Snapshot::of(w);
     std::shared_ptr<View> under = Registry::get().top_of(v->owner);
+    {
+        std::lock_guard l(views_->m);
+        views_->mine.push_back(v);
+    }
+    {
+        std::lock_guard l(Registry::get().m);
+        Registry::get().views.push_back(v);
+    }
     gui_ptr_->run([&] {
         Builder(v, s).build();
         // A window over another of its thread keeps that one until it closes.
@@ -931,12 +940,6 @@ void QtBackend::open(Window& w) {
         if (QWidget* f = v->widget(s.focus); f && f->isEnabled()) f->setFocus(Qt::OtherFocusReason);
         v->shown = true;
     });
-    {
-        std::lock_guard l(views_->m);
-        views_->mine.push_back(v);
-    }
-    std::lock_guard l(Registry::get().m);
-    Registry::get().views.push_back(v);
 }
 
 void QtBackend::close(Window& w) {

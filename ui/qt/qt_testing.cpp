@@ -66,17 +66,14 @@ bool wait_for(const std::string& title, int timeout_ms, bool looping) {
     while (std::chrono::steady_clock::now() < until) {
         bool dialog = false;
         on_gui([&] { dialog = qobject_cast<QDialog*>(top_level(title)) != nullptr; });
-        if (auto v = view_titled(title); v && !dialog) {
+        if (dialog) {
+            // One more round of the loop, so that the dialog is laid out.
+            on_gui([] { QApplication::processEvents(); });
+            return true;
+        }
+        if (auto v = view_titled(title)) {
             std::unique_lock l(v->m);
             if (v->shown && (!looping || (v->waiting && v->inputs.empty()))) return true;
-        } else {
-            bool shown = false;
-            on_gui([&] { shown = top_level(title) != nullptr; });
-            if (shown) {
-                // One more round of the loop, so that the dialog is laid out.
-                on_gui([] { QApplication::processEvents(); });
-                return true;
-            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "platform/db/schema.hpp"
@@ -300,6 +301,111 @@ TEST_F(Desktop, AWindowOfAWorkerThread) {
         EXPECT_EQ(r.result, c.result) << c.what;
         EXPECT_EQ(r.name, c.name) << c.what;
     }
+}
+
+// --- every kind of control: its widget, and what the person does there reaches the model --
+
+struct AllControls {
+    std::vector<std::string> events;
+    std::string opis, aktywny, rodzaj, ilosc, waluta;
+    std::set<int> marks;
+};
+
+AllControls run_all_controls() {
+    using K = ui::ControlKind;
+    ui::Window w("Wszystkie kontrolki", "TEST$ALL");
+    w.add(K::Toolbar, "?Pasek");
+    w.add(K::Button, "?Nowy", "Nowy", "?Pasek").with_icon("32516").with_hint("Nowa pozycja");
+    w.add(K::Group, "?Dane", "Dane");
+    w.add(K::Prompt, "?OpisPrompt", "&Opis:", "?Dane");
+    w.add(K::Text, "?Opis", "", "?Dane");
+    w.add(K::Check, "?Aktywny", "Aktywny", "?Dane");
+    w.add(K::Option, "?Rodzaj", "Rodzaj", "?Dane").with_value("1");
+    w.add(K::Radio, "?R1", "Pierwszy", "?Rodzaj").with_radio_value("1");
+    w.add(K::Radio, "?R2", "Drugi", "?Rodzaj").with_radio_value("2");
+    w.add(K::Prompt, "?IloscPrompt", "Ilość:", "?Dane");
+    w.add(K::Spin, "?Ilosc", "", "?Dane").with_range(0, 10, 1).with_value("0");
+    w.add(K::Prompt, "?WalutaPrompt", "Waluta:");
+    w.add(K::DropList, "?Waluta").set_rows({{{"PLN"}}, {{"EUR"}}, {{"USD"}}});
+    w["?Waluta"].selected = 1;
+    auto& list = w.add(K::List, "?Lista").with_columns({{"Kod", 1, 6}, {"Nazwa", 2, 20}, {"Kwota", 3, 10, true}}).with_multi();
+    list.set_rows({{{"A1", "Pierwsza", "10,00"}}, {{"B2", "Druga", "2 000,50"}}, {{"C3", "Trzecia", "0,00"}}});
+    list.rows[1].colours.text = 0x0000FF;      // red
+    list.rows[2].colours.background = 0xF8F8F8;
+    list.selected = 1;
+    w.add(K::Panel, "?Kolor", "Kolor").colours.background = 0x00C000;
+    w.add(K::Image, "?Obraz").image = "aboutQZ.bmp";
+    w.add(K::Button, "?OK", "OK").as_default();
+    w.open();
+    AllControls r;
+    while (ui::Event* ev = w.next_event()) {
+        std::string line = ui::event_name(ev->kind);
+        if (!ev->control.empty()) line += " " + ev->control;
+        if (ev->code) line += " " + std::to_string(ev->code);
+        r.events.push_back(line);
+        if (ev->kind == ui::EventKind::Accepted && ev->control == "?OK") w.close();
+    }
+    r.opis = w["?Opis"].value;
+    r.aktywny = w["?Aktywny"].value;
+    r.rodzaj = w["?Rodzaj"].value;
+    r.ilosc = w["?Ilosc"].value;
+    r.waluta = w["?Waluta"].value;
+    r.marks = w["?Lista"].marks;
+    return r;
+}
+
+TEST_F(Desktop, EveryKindOfControl) {
+    const std::string t = "Wszystkie kontrolki";
+    Person p([&](Person& me) {
+        if (!me.wait(t)) return;
+        expect_picture(t, "all_controls");
+        me.on(t, "?Nowy", [](QWidget* w) { EXPECT_EQ(w->toolTip(), QStringLiteral("Nowa pozycja")); });
+        me.click(t, "?Nowy");
+        me.type(t, "?Opis", "linia 1");
+        me.key(t, "?Opis", Qt::Key_Return);  // a new line, not the default button
+        me.type(t, "?Opis", "linia 2");
+        // A check box and a radio button take a click on their box or caption.
+        for (const char* box : {"?Aktywny", "?R2"})
+            me.on(t, box, [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); });
+        me.on(t, "?Ilosc", [](QWidget* w) {
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
+            QTest::keyClick(w, Qt::Key_Up);
+            QTest::keyClick(w, Qt::Key_Up);
+        });
+        me.on(t, "?Waluta", [](QWidget* w) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Down);
+        });
+        if (!me.wait(t)) return;
+        me.on(t, "?Lista", [](QWidget* w) {
+            auto* list = static_cast<QTreeWidget*>(w);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Space);  // marks the highlighted row
+            QHeaderView* h = list->header();
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+            QTest::keyClick(list, Qt::Key_K);
+            QTest::keyClick(list, Qt::Key_Delete);
+            QTest::keyClick(list, Qt::Key_3, Qt::ControlModifier);
+        });
+        me.click(t, "?Kolor");
+        if (!me.wait(t)) return;
+        me.click(t, "?OK");
+    });
+    const AllControls r = run_all_controls();
+    p.procedure_returned();
+    p.finish();
+    EXPECT_EQ(r.opis, "linia 1\nlinia 2");
+    EXPECT_EQ(r.aktywny, "1");
+    EXPECT_EQ(r.rodzaj, "2");
+    EXPECT_EQ(r.ilosc, "2");
+    EXPECT_EQ(r.waluta, "EUR");
+    EXPECT_EQ(r.marks, (std::set<int>{1}));
+    for (const char* e : {"Accepted ?Nowy", "Accepted ?Opis", "Accepted ?Aktywny", "Accepted ?Rodzaj", "Accepted ?Ilosc",
+                          "NewSelection ?Waluta", "Accepted ?Waluta", "HeaderPressed ?Lista 2", "Key ?Lista",
+                          "Key ?Lista 46", "Key ?Lista 259", "Accepted ?Kolor", "Selected ?Opis"})
+        EXPECT_NE(std::find(r.events.begin(), r.events.end(), e), r.events.end()) << e << " in " << ::testing::PrintToString(r.events);
+    // Enter in the multi-line text was a new line: the default button came only from its click.
+    EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Accepted ?OK"), 1);
 }
 
 // --- message boxes -------------------------------------------------------------------------
