@@ -26,7 +26,8 @@ bool installed(const QString& family) {
 
 QString drawn_family(const QString& name) {
     const QString asked = name.trimmed().isEmpty() ? QStringLiteral("Tahoma") : name.trimmed();
-    if (!always_substitute() && installed(asked)) return asked;
+    const bool tahoma = asked.compare(QStringLiteral("Tahoma"), Qt::CaseInsensitive) == 0;
+    if (!(tahoma && always_substitute()) && installed(asked)) return asked;
     for (const char* f : {"DejaVu Sans Condensed", "DejaVu Sans"})
         if (installed(QString::fromLatin1(f))) return QString::fromLatin1(f);
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();

@@ -1,7 +1,8 @@
 // Fonts of the windows and the dialog units they give. The windows name Tahoma (8, 12
 // and 16 points); a machine without it gets DejaVu Sans Condensed, whose characters are
-// about as wide and high, so that layouts in dialog units hold. YEB_QT_FONTS=substitute
-// uses the replacement even where the named font is installed (reference screenshots).
+// about as wide and high, so that layouts in dialog units hold, and so does a window
+// naming a font the machine lacks. YEB_QT_FONTS=substitute takes the replacement even
+// where Tahoma is installed, so that reference pictures are the same on every machine.
 #pragma once
 
 #include <QFont>

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -60,6 +61,7 @@
 #include "procs/startup/message_catalogue.hpp"
 #include "procs/startup/system_init.hpp"
 #include "shared/configuration_group.hpp"
+#include "ui/qt/fonts.hpp"
 #include "ui/qt/qt_backend.hpp"
 #include "ui/qt/qt_testing.hpp"
 
@@ -406,6 +408,93 @@ TEST_F(Desktop, EveryKindOfControl) {
         EXPECT_NE(std::find(r.events.begin(), r.events.end(), e), r.events.end()) << e << " in " << ::testing::PrintToString(r.events);
     // Enter in the multi-line text was a new line: the default button came only from its click.
     EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Accepted ?OK"), 1);
+}
+
+// --- fonts and dialog units -----------------------------------------------------------
+
+TEST_F(Desktop, FontsAndDialogUnits) {
+    namespace U = ui::qt;
+    Q::on_gui([] {
+        const QString substitute = QStringLiteral("DejaVu Sans Condensed");
+        EXPECT_EQ(U::drawn_family("Tahoma"), substitute);
+        EXPECT_EQ(U::drawn_family(""), substitute);
+        EXPECT_EQ(U::drawn_family("tahoma "), substitute);
+        EXPECT_EQ(U::drawn_family("Czcionka, której nie ma"), substitute);
+        EXPECT_EQ(U::drawn_family("DejaVu Sans Mono"), QStringLiteral("DejaVu Sans Mono"));  // installed: kept
+        // The substitute at 8 points gives Tahoma 8's base units at 96 dpi, so layouts hold.
+        const U::DialogUnits du = U::DialogUnits::of(U::window_font("", 8));
+        EXPECT_EQ(du.base_x, 6);
+        EXPECT_EQ(du.base_y, 13);
+        EXPECT_EQ(du.x(4), du.base_x);
+        EXPECT_EQ(du.y(8), du.base_y);
+        for (int v : {0, 1, 7, 100, 252})
+            EXPECT_EQ(du.to_du_x(du.x(v)), v) << v;
+        EXPECT_TRUE(U::window_font("Tahoma", 16, 700).bold());
+        EXPECT_EQ(U::window_font("Tahoma", 0).pointSize(), 8);
+    });
+
+    // Sizes given in dialog units; the window no smaller than its placement.
+    ui::Window w("Rozmiary");
+    w.add(ui::ControlKind::Entry, "?Kod").with_geometry(0, 0, 80, 14);
+    w.add(ui::ControlKind::Button, "?OK", "OK");
+    w.placement = {0, 0, 200, 0};
+    w.open();
+    Person p([&](Person& me) {
+        if (!me.wait("Rozmiary")) return;
+        Q::on_gui([&] {
+            const U::DialogUnits du = U::DialogUnits::of(U::window_font("", 8));
+            QWidget* e = Q::control("Rozmiary", "?Kod");
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->width(), du.x(80));
+            EXPECT_EQ(e->height(), du.y(14));
+            EXPECT_GE(Q::top_level("Rozmiary")->width(), du.x(200));
+        });
+        me.click("Rozmiary", "?OK");
+    });
+    int accepted = 0;
+    while (ui::Event* ev = w.next_event())
+        if (ev->kind == ui::EventKind::Accepted && ++accepted) w.close();
+    p.procedure_returned();
+    p.finish();
+    EXPECT_EQ(accepted, 1);
+}
+
+// --- the timer and the mailbox of a window's thread -------------------------------------
+
+TEST_F(Desktop, TimerAndPostedEventsReachTheWindowsThread) {
+    std::mutex m;
+    std::vector<std::string> seen;
+    std::atomic<yeb::LONG> thread{0};
+    auto saw = [&](const std::string& what) {
+        std::lock_guard l(m);
+        return std::find(seen.begin(), seen.end(), what) != seen.end();
+    };
+    std::thread worker([&] {
+        ui::Window w("Zegar");
+        w.add(ui::ControlKind::Button, "?Zamknij", "Zamknij");
+        w.set_timer(1);
+        w.open();
+        thread = yeb::rt::thread_number();
+        int timers = 0;
+        while (ui::Event* ev = w.next_event()) {
+            std::lock_guard l(m);
+            if (ev->kind == ui::EventKind::Timer && ++timers == 3) seen.push_back("3 timers");
+            if (ev->kind == ui::EventKind::Posted) seen.push_back("posted " + std::to_string(ev->code));
+            if (ev->kind == ui::EventKind::Accepted) w.close();
+        }
+    });
+    Person p([&](Person& me) {
+        if (!me.wait("Zegar")) return;
+        yeb::rt::post(thread, 523);
+        for (int i = 0; i < 500 && !(saw("3 timers") && saw("posted 523")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        me.click("Zegar", "?Zamknij");
+    });
+    worker.join();
+    p.procedure_returned();
+    p.finish();
+    EXPECT_TRUE(saw("3 timers"));
+    EXPECT_TRUE(saw("posted 523"));
 }
 
 // --- message boxes -------------------------------------------------------------------------
