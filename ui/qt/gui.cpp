@@ -20,6 +20,8 @@ struct Gui::Impl {
     std::thread thread;
     QApplication* app = nullptr;
     std::thread::id id;
+    std::mutex m;
+    std::condition_variable cv;
     std::atomic<bool> ended{false};  // after shutdown nothing runs there any more
 };
 
@@ -71,7 +73,17 @@ Gui* Gui::instance(std::string* why) {
         cv.notify_all();
         QApplication::exec();
         delete app;
+        {
+            std::lock_guard l(g->impl_->m);
+            g->impl_->app = nullptr;
+        }
+        g->impl_->cv.notify_all();
+        // The thread stays, idle, until the process ends: Qt's own objects that go at exit
+        // still find the data it keeps for this thread.
+        std::unique_lock l(g->impl_->m);
+        g->impl_->cv.wait(l, [] { return false; });
     });
+    g->impl_->thread.detach();
     {
         std::unique_lock l(m);
         cv.wait(l, [&] { return ready; });
@@ -84,10 +96,11 @@ Gui* Gui::instance(std::string* why) {
 void Gui::shutdown() {
     std::lock_guard lock(start_mutex);
     Gui* gui = the_gui;
-    if (!gui || !gui->impl_->thread.joinable()) return;
-    QMetaObject::invokeMethod(gui->impl_->app, [] { QApplication::quit(); }, Qt::QueuedConnection);
-    gui->impl_->thread.join();
+    if (!gui || gui->impl_->ended) return;
     gui->impl_->ended = true;
+    QMetaObject::invokeMethod(gui->impl_->app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    std::unique_lock l(gui->impl_->m);
+    gui->impl_->cv.wait(l, [&] { return gui->impl_->app == nullptr; });
     start_failed = true;
     start_why = "the desktop has been closed";
 }

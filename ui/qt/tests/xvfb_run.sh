@@ -12,6 +12,7 @@ fi
 mkdir -p "$tmp"
 run="$(mktemp -d "$tmp/xvfb.XXXXXX")"
 chmod 700 "$run"
+run="$(cd "$run" && pwd)"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$run/display" 2>"$run/xvfb.log" &
 xpid=$!
 for _ in $(seq 100); do
