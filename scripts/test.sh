@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
+# yebhost would show its windows on a desktop and wait for a person; the desktop's own
+# tests start a virtual X server of their own.
+unset DISPLAY WAYLAND_DISPLAY
 
 run_tests() {
   local dir="$1"

@@ -33,6 +33,14 @@ QString filters(const std::string& filter) {
     return out.join(QStringLiteral(";;"));
 }
 
+// Our own dialog, the same on every desktop; the path chosen into `out`.
+bool ask(QFileDialog& d, std::string& out) {
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+    out = d.selectedFiles().front().toStdString();
+    return true;
+}
+
 }  // namespace
 
 unsigned QtDialogs::message_box(const MessageBoxRequest& r) {
@@ -100,12 +108,10 @@ bool QtDialogs::choose_file(FileRequest& r) {
     gui_.run([&] {
         QFileDialog d(over(owner), QString::fromStdString(r.title),
                       QString::fromStdString(r.folder), filters(r.filter));
-        d.setOption(QFileDialog::DontUseNativeDialog);
         d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!r.file.empty()) d.selectFile(QString::fromStdString(r.file));
-        chosen = d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty();
-        if (chosen) r.file = d.selectedFiles().front().toStdString();
+        chosen = ask(d, r.file);
     });
     return chosen;
 }
@@ -116,11 +122,9 @@ bool QtDialogs::choose_folder(FolderRequest& r) {
     gui_.run([&] {
         QFileDialog d(over(owner), QString::fromStdString(r.title),
                       QString::fromStdString(r.folder));
-        d.setOption(QFileDialog::DontUseNativeDialog);
         d.setFileMode(QFileDialog::Directory);
         d.setOption(QFileDialog::ShowDirsOnly);
-        chosen = d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty();
-        if (chosen) r.folder = d.selectedFiles().front().toStdString();
+        chosen = ask(d, r.folder);
     });
     return chosen;
 }

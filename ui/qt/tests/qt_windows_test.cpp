@@ -29,8 +29,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/db/schema.hpp"
-#include "platform/db/testing/scratch_database.hpp"
+#include "platform/db/testing/company_db.hpp"
 #include "platform/dictionary/currencies_tables.hpp"
 #include "platform/dictionary/operators_tables.hpp"
 #include "platform/dictionary/tables.hpp"
@@ -668,11 +667,14 @@ TEST_F(Desktop, SplashShowsTheModuleOnItsPicture) {
 
 const yeb::LONG kToday = yeb::time::day_number(2024, 5, 10);
 
-class LoginOnDesktop : public ::testing::TestWithParam<db::Engine> {
+class LoginOnDesktop : public db::testing::CompanyDb {
 protected:
+    LoginOnDesktop() : CompanyDb("qtlogin") {}
     void SetUp() override {
         std::string why;
         if (!desktop(&why)) GTEST_SKIP() << "no desktop backend: " << why;
+        CompanyDb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ui::testing::fresh_settings();
         Group::reset();
         yeb::rt::G_SOPEPASS.wipe();
@@ -681,20 +683,12 @@ protected:
         yeb::rt::set_command_line({});
         yeb::time::set_fixed_now(kToday, yeb::time::clock_value(10, 0, 0));
         yeb::startup::ZaladujDefinicjeKomunikatow();
+        // The login's neighbours that reach outside the database: no pauses, no connection.
         L::reset_neighbours();
         L::reset_failures();
-        auto& nb = L::neighbours();
-        nb.pause = [](int) {};
-        nb.config_variable = [](yeb::SHORT, const std::string& fallback, const std::string&) { return fallback; };
-        nb.set_connection_str = [] {};
-        nb.disconnect_login_tables = [] {};
-        bool skipped = false;
-        if (!scratch_.create(GetParam(), "qtlogin", &why, &skipped)) {
-            if (skipped) GTEST_SKIP() << why;
-            FAIL() << why;
-        }
-        db::DriverError e;
-        ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), dict::all_tables(), nullptr, &e)) << e.message;
+        L::neighbours().pause = [](int) {};
+        L::neighbours().set_connection_str = [] {};
+        L::neighbours().disconnect_login_tables = [] {};
         Group::update([](Group& g) { g.FirmaId = 1; });
         auto& t = db::thread_table<dict::OpeKartyRec>();
         ASSERT_NE(db::open_table<dict::OpeKartyRec>(), nullptr);
@@ -713,9 +707,8 @@ protected:
         L::reset_neighbours();
         yeb::msg::set_presenter(nullptr);
         yeb::time::use_system_clock();
-        scratch_.drop();
+        CompanyDb::TearDown();
     }
-    db::testing::ScratchDatabase scratch_;
 };
 
 TEST_P(LoginOnDesktop, KeysAndClicksToALoggedInSession) {
@@ -766,8 +759,7 @@ TEST_P(LoginOnDesktop, DatabaseChoice) {
     EXPECT_EQ(Group::get().PolaczenieBazy.NazwaBazy.str(), "FIRMA");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LoginOnDesktop, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
-                         [](const auto& i) { return i.param == db::Engine::sqlite ? "sqlite" : "postgres"; });
+INSTANTIATE_TEST_SUITE_P(Engines, LoginOnDesktop, db::testing::both_engines(), db::testing::engine_name);
 
 // --- the rate list -------------------------------------------------------------------------
 
