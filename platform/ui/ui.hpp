@@ -6,7 +6,7 @@
 // sort header, row striping); the dialog service (dialogs.hpp) and the message
 // service's presenter on it (message_presenter.hpp); the headless backend for tests
 // (headless.hpp). The terminal backend is the separate library yeb_ui_terminal
-// (terminal/terminal_backend.hpp).
+// (terminal/terminal_backend.hpp), the desktop one the shared library yeb_ui_qt (ui/qt).
 //
 // Expects: platform/rt for the thread's request, response and mailbox, the global
 // threads table, QZAPIACTIVE and G_OTWARTEOKNOYEBERR; platform/store for the per-user

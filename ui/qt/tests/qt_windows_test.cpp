@@ -562,22 +562,30 @@ TEST_F(Desktop, StandardDialogs) {
     struct Case {
         const char* what;
         std::function<bool()> ask;
+        std::function<void(QWidget*)> check;  // the dialog as shown
     } cases[] = {
         {"colour",
          [] {
              ui::ColourRequest r{"Kolor tła", 0x0000FF};
              return ui::dialogs().choose_colour(r);
-         }},
+         },
+         [](QWidget* d) { EXPECT_EQ(d->windowTitle(), QString::fromUtf8("Kolor tła")); }},
         {"file",
          [] {
-             ui::FileRequest r{"Wybierz plik", "Pliki INI|*.INI|Wszystkie pliki|*.*"};
+             ui::FileRequest r{"Wybierz plik", "Pliki INI|*.INI;*.CFG|Wszystkie pliki|*.*"};
              return ui::dialogs().choose_file(r);
+         },
+         [](QWidget* d) {
+             // The "|" filter as the dialog's named filters, patterns of one entry together.
+             EXPECT_EQ(static_cast<QFileDialog*>(d)->nameFilters(),
+                       (QStringList{"Pliki INI (*.INI *.CFG)", "Wszystkie pliki (*.*)"}));
          }},
         {"folder",
          [] {
              ui::FolderRequest r{"Wybierz katalog", "/tmp"};
              return ui::dialogs().choose_folder(r);
-         }},
+         },
+         [](QWidget* d) { EXPECT_EQ(static_cast<QFileDialog*>(d)->fileMode(), QFileDialog::Directory); }},
     };
     auto shown_dialog = [](auto* type_tag) {
         QWidget* found = nullptr;
@@ -594,7 +602,10 @@ TEST_F(Desktop, StandardDialogs) {
         std::thread person([&] {
             QWidget* d = shown_dialog(static_cast<QDialog*>(nullptr));
             ASSERT_NE(d, nullptr) << c.what;
-            Q::on_gui([&] { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); });
+            Q::on_gui([&] {
+                c.check(d);
+                QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape);
+            });
         });
         EXPECT_FALSE(c.ask()) << c.what;
         person.join();
