@@ -757,7 +757,8 @@ void apply_control(View& v, const Control& c, const Control* was) {
                        c.kind == ControlKind::List || c.kind == ControlKind::DropList;
     if (changed(&Control::colours) && (!all || !(c.colours == Colours{}))) set_colours(w, c.colours, field);
 
-    const bool typing = v.dirty[lower(c.name)];
+    const auto dirty = v.dirty.find(lower(c.name));
+    const bool typing = dirty != v.dirty.end() && dirty->second;
     switch (c.kind) {
     case ControlKind::Prompt:
         if (changed(&Control::text)) {

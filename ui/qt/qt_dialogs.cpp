@@ -23,6 +23,11 @@ std::int32_t rgb_of(const QColor& c) { return c.red() | (c.green() << 8) | (c.bl
 // Dialogs lie over the calling thread's newest window.
 QWidget* over(const std::shared_ptr<View>& o) { return o && !o->closed ? o->top.data() : nullptr; }
 
+// A dialog holds only the windows under it: the windows of other threads go on.
+void keep_to_its_window(QDialog& d) {
+    if (d.parentWidget()) d.setWindowModality(Qt::WindowModal);
+}
+
 QString filters(const std::string& filter) {
     QStringList out;
     for (const auto& f : parse_filter(filter)) {
@@ -36,6 +41,7 @@ QString filters(const std::string& filter) {
 // Our own dialog, the same on every desktop; the path chosen into `out`.
 bool ask(QFileDialog& d, std::string& out) {
     d.setOption(QFileDialog::DontUseNativeDialog);
+    keep_to_its_window(d);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
     out = d.selectedFiles().front().toStdString();
     return true;
@@ -77,6 +83,7 @@ unsigned QtDialogs::message_box(const MessageBoxRequest& r) {
         for (unsigned esc : {button::Cancel, button::No, button::Ok})
             for (auto& [pb, b] : made)
                 if (b == esc && !box.escapeButton()) box.setEscapeButton(pb);
+        keep_to_its_window(box);
         box.exec();
         for (auto& [pb, b] : made)
             if (box.clickedButton() == pb) answer = b;
@@ -94,6 +101,7 @@ bool QtDialogs::choose_colour(ColourRequest& r) {
         d.setOption(QColorDialog::DontUseNativeDialog);
         d.setWindowTitle(QString::fromStdString(r.title));
         d.setCurrentColor((r.flags & colour_flag::RgbInit) ? colour(r.colour) : QColor(Qt::black));
+        keep_to_its_window(d);
         chosen = d.exec() == QDialog::Accepted;
         if (chosen) r.colour = rgb_of(d.selectedColor());
         if (r.custom)

@@ -139,8 +139,13 @@ public:
             f(w);
         });
     }
+    // Through the window as the window system hands a click over: what a window that a
+    // modal dialog holds does not take.
     void click(const std::string& title, const std::string& control) {
-        on(title, control, [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); });
+        on(title, control, [](QWidget* w) {
+            QWidget* top = w->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+        });
     }
     void type(const std::string& title, const std::string& control, const std::string& text) {
         on(title, control, [&](QWidget* w) {
@@ -494,6 +499,39 @@ TEST_F(Desktop, TimerAndPostedEventsReachTheWindowsThread) {
     p.finish();
     EXPECT_TRUE(saw("3 timers"));
     EXPECT_TRUE(saw("posted 523"));
+}
+
+// A message box holds its own thread's window only: a window of another thread goes on.
+TEST_F(Desktop, AMessageBoxHoldsOnlyItsThreadsWindow) {
+    auto window = [](const std::string& title, bool asks, std::atomic<bool>& done) {
+        ui::Window w(title);
+        w.add(ui::ControlKind::Button, "?Dalej", "Dalej");
+        w.open();
+        while (ui::Event* ev = w.next_event()) {
+            if (ev->kind != ui::EventKind::Accepted) continue;
+            if (asks) ui::dialogs().message_box({"Pytanie A", "Czy na pewno?", ui::Icon::Question, ui::button::Ok});
+            w.close();
+        }
+        done = true;
+    };
+    std::atomic<bool> a_done{false}, b_done{false}, b_done_first{false};
+    std::thread a([&] { window("Okno A", true, a_done); });
+    Person p([&](Person& me) {
+        if (!me.wait("Okno A")) return;
+        me.click("Okno A", "?Dalej");
+        if (!me.wait("Pytanie A") || !me.wait("Okno B")) return;
+        me.click("Okno B", "?Dalej");
+        for (int i = 0; i < 500 && !b_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        b_done_first = b_done && !a_done;
+        me.on("Pytanie A", "", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+        if (!b_done) me.give_up();  // the box held the other thread's window too
+    });
+    window("Okno B", false, b_done);
+    a.join();
+    p.procedure_returned();
+    p.finish();
+    EXPECT_TRUE(b_done_first);
+    EXPECT_TRUE(a_done);
 }
 
 // --- message boxes -------------------------------------------------------------------------
