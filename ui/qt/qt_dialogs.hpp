@@ -1,7 +1,7 @@
 // The dialog service on the desktop: message boxes with the message service's buttons
 // and default, the colour dialog with the 16 custom colours its caller keeps, file and
-// folder dialogs with "|" filters, the popup menu. Each runs on the GUI thread, over
-// the calling thread's newest window, while the calling thread waits.
+// folder dialogs with "|" filters, the popup menu. Each is shown by the GUI thread, over
+// the calling thread's newest window, and the calling thread waits for its answer.
 #pragma once
 
 #include "platform/ui/dialogs.hpp"
