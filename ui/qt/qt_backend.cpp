@@ -342,7 +342,11 @@ public:
         watcher_ = new Watcher(v_, top);
         top->installEventFilter(watcher_);
         fill(top, "", true);
-        v.built = true;
+        // A window of pictures and their captions alone (the splash) has no frame.
+        const bool picture_only = std::all_of(s_.controls.begin(), s_.controls.end(), [](const Control& c) {
+            return c.kind == ControlKind::Image || c.kind == ControlKind::Prompt;
+        });
+        if (picture_only && !s_.controls.empty()) top->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
         // The focus the person moves: Selected for the control that took it.
         std::weak_ptr<View> wv = v_;
         Watcher* watcher = watcher_;

@@ -20,7 +20,8 @@ class QtDialogs;
 
 class QtBackend : public Backend {
 public:
-    // Starts the GUI thread; nullptr (and *why) when no display can be opened.
+    // Starts the GUI thread; nullptr (and *why) when no display can be opened. create()
+    // hands over a new backend for the caller to delete.
     static std::shared_ptr<QtBackend> start(std::string* why = nullptr);
     static QtBackend* create(std::string* why = nullptr);
     ~QtBackend() override;
@@ -32,15 +33,13 @@ public:
     DialogService& dialogs() override;
     void beep() override;
 
-    Gui& gui() { return *gui_ptr_; }
-
-    struct Views;
+    struct Views;  // the views of this backend's windows
 
 private:
     QtBackend() = default;
     void sync(Window& w);
 
-    Gui* gui_ptr_ = nullptr;  // the process's, never ended before exit
+    Gui* gui_ptr_ = nullptr;  // the process's: it outlives every backend
     std::unique_ptr<Views> views_;
     std::unique_ptr<QtDialogs> dialogs_;
 };

@@ -40,7 +40,6 @@ struct View {
     QPointer<QWidget> top;
     std::map<std::string, QPointer<QWidget>> widgets;  // by lower-case control name
     Snapshot applied;
-    bool built = false;
     bool syncing = false;
     std::map<std::string, bool> dirty;  // fields typed into and not yet left
     Placement reported;
