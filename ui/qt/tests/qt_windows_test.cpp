@@ -52,6 +52,9 @@
 #include "procs/dictionaries/exchange_rates.hpp"
 #include "procs/dictionaries/rate_list_window.hpp"
 #include "procs/dictionaries/tests/dictionaries_db_fixture.hpp"
+#include "procs/docdefs/debug_window.hpp"
+#include "procs/docdefs/stock_window.hpp"
+#include "procs/docdefs/tests/definitions_fixture.hpp"
 #include "procs/login/login.hpp"
 #include "procs/login/neighbours.hpp"
 #include "procs/login/nt_login.hpp"
@@ -883,5 +886,36 @@ TEST_P(RateListOnDesktop, ListsOverTheDatabaseOpenAndClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RateListOnDesktop, db::testing::both_engines(), db::testing::engine_name);
+
+// --- the document definitions' windows, over their fixture company ---------------------
+
+class DefinitionsOnDesktop : public yeb::docdefs::testing::DefinitionsDb {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!desktop(&why)) GTEST_SKIP() << "no desktop backend: " << why;
+        DefinitionsDb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ui::testing::fresh_settings();
+        Group::update([](auto& g) { g.FirmaId = 1; });
+        yeb::rt::QZAPIACTIVE = 0;
+        ui::set_backend(desktop(nullptr));
+    }
+    void TearDown() override {
+        ui::set_backend(nullptr);
+        DefinitionsDb::TearDown();
+    }
+};
+
+TEST_P(DefinitionsOnDesktop, StockAndDiagnosticsWindowsOpenAndClose) {
+    open_and_close("Stany rezerwacji wszystkich [x]",
+                   [] { yeb::docdefs::DokTwrStanyRez(yeb::shared::TGID{16, 1, 10, 0}.to_string(), "x", 0, 2, 0, 2033, 0, 0); },
+                   {"?BrowseQueue"});
+    open_and_close("Definiowanie dokumentów - debug",
+                   [] { yeb::docdefs::DOKDEBUG({}, std::nullopt, {}, 1, 0, 2033, std::nullopt, std::nullopt); },
+                   {"?BrowseQueue", "?cNazwaZmiennej"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DefinitionsOnDesktop, db::testing::both_engines(), db::testing::engine_name);
 
 }  // namespace
