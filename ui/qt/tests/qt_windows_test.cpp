@@ -719,19 +719,40 @@ TEST_F(Desktop, SplashShowsTheModuleOnItsPicture) {
 
 const yeb::LONG kToday = yeb::time::day_number(2024, 5, 10);
 
-class LoginOnDesktop : public db::testing::CompanyDb {
+// A database fixture with the desktop backend over it: its own settings, windows shown.
+// The case's own state comes in prepare() and goes in clean_up().
+template <class Base>
+class OnDesktop : public Base {
 protected:
-    LoginOnDesktop() : CompanyDb("qtlogin") {}
+    using Base::Base;
     void SetUp() override {
         std::string why;
         if (!desktop(&why)) GTEST_SKIP() << "no desktop backend: " << why;
-        CompanyDb::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        Base::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
         ui::testing::fresh_settings();
+        yeb::rt::QZAPIACTIVE = 0;
+        prepare();
+        if (this->HasFatalFailure()) return;
+        Group::update([](Group& g) { g.FirmaId = 1; });
+        ui::set_backend(desktop(nullptr));
+    }
+    void TearDown() override {
+        ui::set_backend(nullptr);
+        clean_up();
+        Base::TearDown();
+    }
+    virtual void prepare() {}
+    virtual void clean_up() {}
+};
+
+class LoginOnDesktop : public OnDesktop<db::testing::CompanyDb> {
+protected:
+    LoginOnDesktop() : OnDesktop("qtlogin") {}
+    void prepare() override {
         Group::reset();
         yeb::rt::G_SOPEPASS.wipe();
         yeb::rt::APPLICATIONID.set("Test");
-        yeb::rt::QZAPIACTIVE = 0;
         yeb::rt::set_command_line({});
         yeb::time::set_fixed_now(kToday, yeb::time::clock_value(10, 0, 0));
         yeb::startup::ZaladujDefinicjeKomunikatow();
@@ -741,7 +762,6 @@ protected:
         L::neighbours().pause = [](int) {};
         L::neighbours().set_connection_str = [] {};
         L::neighbours().disconnect_login_tables = [] {};
-        Group::update([](Group& g) { g.FirmaId = 1; });
         auto& t = db::thread_table<dict::OpeKartyRec>();
         ASSERT_NE(db::open_table<dict::OpeKartyRec>(), nullptr);
         t.rec = dict::OpeKartyRec{};
@@ -752,14 +772,11 @@ protected:
         t.rec.Ope_Haslo = L::ZAKODUJHASLOSHA256("Tajne1");
         t.rec.Ope_DataHasla = kToday - 1;
         ASSERT_TRUE(t.add_identity()) << db::FILEERROR();
-        ui::set_backend(desktop(nullptr));
     }
-    void TearDown() override {
-        ui::set_backend(nullptr);
+    void clean_up() override {
         L::reset_neighbours();
         yeb::msg::set_presenter(nullptr);
         yeb::time::use_system_clock();
-        CompanyDb::TearDown();
     }
 };
 
@@ -815,15 +832,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, LoginOnDesktop, db::testing::both_engines(), d
 
 // --- the rate list -------------------------------------------------------------------------
 
-class RateListOnDesktop : public yeb::dictionaries::testing::CompanyDb {
+class RateListOnDesktop : public OnDesktop<yeb::dictionaries::testing::CompanyDb> {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!desktop(&why)) GTEST_SKIP() << "no desktop backend: " << why;
-        CompanyDb::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ui::testing::fresh_settings();
-        yeb::rt::QZAPIACTIVE = 0;
+    void prepare() override {
         Group::update([](auto& g) {
             g.WalutaSystemowa = "PLN";
             g.TypKursu = 2;
@@ -846,13 +857,8 @@ protected:
             t.rec.WaE_KursL = *yeb::num::Decimal::from_double(r.l);
             ASSERT_TRUE(t.add()) << db::FILEERROR();
         }
-        ui::set_backend(desktop(nullptr));
     }
-    void TearDown() override {
-        ui::set_backend(nullptr);
-        yeb::dictionaries::set_QueueKursy({});
-        CompanyDb::TearDown();
-    }
+    void clean_up() override { yeb::dictionaries::set_QueueKursy({}); }
 };
 
 TEST_P(RateListOnDesktop, ChoosingARateByTheKeyboard) {
@@ -889,23 +895,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, RateListOnDesktop, db::testing::both_engines()
 
 // --- the document definitions' windows, over their fixture company ---------------------
 
-class DefinitionsOnDesktop : public yeb::docdefs::testing::DefinitionsDb {
-protected:
-    void SetUp() override {
-        std::string why;
-        if (!desktop(&why)) GTEST_SKIP() << "no desktop backend: " << why;
-        DefinitionsDb::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ui::testing::fresh_settings();
-        Group::update([](auto& g) { g.FirmaId = 1; });
-        yeb::rt::QZAPIACTIVE = 0;
-        ui::set_backend(desktop(nullptr));
-    }
-    void TearDown() override {
-        ui::set_backend(nullptr);
-        DefinitionsDb::TearDown();
-    }
-};
+using DefinitionsOnDesktop = OnDesktop<yeb::docdefs::testing::DefinitionsDb>;
 
 TEST_P(DefinitionsOnDesktop, StockAndDiagnosticsWindowsOpenAndClose) {
     open_and_close("Stany rezerwacji wszystkich [x]",
