@@ -46,6 +46,7 @@
 #include "platform/ui/tests/sample_window.hpp"
 #include "platform/ui/tests/test_settings.hpp"
 #include "platform/ui/window.hpp"
+#include "procs/config/workstation_window.hpp"
 #include "procs/dictionaries/about_window.hpp"
 #include "procs/dictionaries/account_list_window.hpp"
 #include "procs/dictionaries/collector_layout.hpp"
@@ -594,6 +595,29 @@ TEST_F(Desktop, WindowsOpenAndCloseByTheirCloseBox) {
     };
     for (const auto& c : cases) open_and_close(c.title, c.run, c.controls);
     yeb::startup::set_program_version(std::nullopt);
+}
+
+// The workstation configuration window as it first shows, over a machine of its own.
+TEST_F(Desktop, WorkstationConfigurationWindow) {
+    const char* tmp = std::getenv("YEB_TEST_TMP");
+    const std::filesystem::path machine =
+        std::filesystem::path(tmp ? tmp : "/tmp") / ("ui-machine-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(machine);
+    ::setenv("YEB_MACHINE_DIR", machine.c_str(), 1);
+    // No fiscal driver object is registered here: its warning is collected, not shown.
+    auto messages = std::make_shared<yeb::msg::ScriptedPresenter>();
+    yeb::msg::set_presenter(messages);
+    const std::string t = "Parametry komputera";
+    Person p([&](Person& me) {
+        if (!me.wait(t)) return;
+        expect_picture(t, "workstation_configuration");
+        me.on(t, "", [](QWidget* w) { w->close(); });
+    });
+    yeb::config::KONFIGURACJAKOMPUTERA();
+    p.procedure_returned();
+    p.finish();
+    yeb::msg::set_presenter(nullptr);
+    ::unsetenv("YEB_MACHINE_DIR");
 }
 
 // --- the standard dialogs on the desktop ---------------------------------------------------
