@@ -7,21 +7,8 @@ set -u
 export LC_ALL=C.UTF-8
 BUILD=${1:?build folder}
 WORK=${2:-${TMPDIR:-/tmp}}/news_panel.$$
-TIMEOUT=${YEB_SMOKE_TIMEOUT:-60}
-command -v tmux > /dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
-SOCK="yeb-news-$$"
-SCREEN="$WORK/screen"
-tm() { tmux -L "$SOCK" "$@"; }
-trap 'tm kill-server > /dev/null 2>&1; rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*"; echo "--- last screen ---"; cat "$SCREEN" 2> /dev/null; exit 1; }
-capture() { tm capture-pane -p -t news > "$SCREEN" 2> /dev/null; }
-wait_for() {
-  local waited=0
-  until capture && grep -qF "$1" "$SCREEN"; do
-    [ "$waited" -ge $((TIMEOUT * 10)) ] && fail "never on the screen: $1"
-    sleep 0.1; waited=$((waited + 1))
-  done
-}
+PANE=news
+. "$(dirname "$0")/../../../cmake/tmux_screen.sh"
 
 mkdir -p "$WORK"
 export YEB_HOME="$WORK/home" YEB_MACHINE_DIR="$WORK/machine" YEB_PRODUCT_NEWS_STATE="$WORK/news/state"
