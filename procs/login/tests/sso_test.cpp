@@ -365,7 +365,7 @@ class SsoWindow : public MainRoad {
         cloud_.set_up("window_" + std::to_string(getpid()) + "_" + std::to_string(n++));
         MainRoad::SetUp();
         if (IsSkipped()) return;
-        ASSERT_EQ(start(), 0);
+        ASSERT_EQ(start(), 0) << ::testing::PrintToString(shown_numbers()) << " " << db::FILEERROR();
         // The loaders take nothing from the database here; -143 off keeps them out of the way.
         outside("INSERT INTO YEB.Konfig (Kon_Numer, Kon_Lp, Kon_System, Kon_Status, Kon_Wartosc, Kon_Opis) "
                 "VALUES (-143, 0, 0, 0, '0', '')");
