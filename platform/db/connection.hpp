@@ -66,6 +66,11 @@ public:
     virtual std::int64_t get_scaled(int col, int scale) = 0;
     virtual std::int64_t changes() = 0;  // rows written by the last execute
     virtual void reset() = 0;            // drops the answer
+    // Inside a transaction: this read, with these values, travels with the connection's next
+    // statement, in its round trip; executing it again with the same values, with nothing
+    // written on the connection meanwhile, answers what was read then. Only for reads whose
+    // values cannot make them fail. Engines that gain nothing by it ignore it.
+    virtual void read_ahead(std::span<const Param>) {}
 
     // A statement the table layer built from the dictionary alone, whose values cannot make
     // it fail (a read, or an insert that skips a duplicate instead of failing on it): inside
@@ -102,6 +107,16 @@ public:
     virtual bool commit() = 0;
     virtual void rollback() = 0;
     virtual bool in_transaction() const = 0;
+    // A lock on `key` held until the transaction ends, against other connections taking the
+    // same key. What the connection runs after this call runs under the lock. SQLite: the
+    // write transaction already holds the whole database.
+    virtual bool lock_until_end(std::int64_t) { return true; }
+    // The transaction's COMMIT is sent with the next statement that writes, right after it
+    // in the same round trip, and only runs if that statement succeeds. take_commit_outcome()
+    // then answers 1 (committed), -1 (the commit failed: last_error()) or 0 (not sent: the
+    // transaction is as before) and forgets it. Engines that gain nothing answer 0.
+    virtual void commit_with_next_write() {}
+    virtual int take_commit_outcome() { return 0; }
 
     // False once the connection is known to be unusable.
     virtual bool alive() const = 0;

@@ -27,11 +27,6 @@ std::string Dialect::lock_table(std::string_view table) const {
     return "LOCK TABLE " + std::string(table) + " IN SHARE ROW EXCLUSIVE MODE";
 }
 
-std::string Dialect::transaction_lock() const {
-    if (engine_ == Engine::sqlite) return {};  // BEGIN IMMEDIATE holds the database's write lock
-    return "SELECT pg_advisory_xact_lock(CAST(? AS bigint))";
-}
-
 std::string Dialect::returning(std::string_view column) const {
     return " RETURNING " + std::string(column);
 }

@@ -25,10 +25,6 @@ public:
     // A statement that locks a whole table against writers until the transaction ends
     // (the range lock over MAX(...) + 1); "" where the write transaction already does.
     std::string lock_table(std::string_view table) const;
-    // A statement with one bigint parameter that takes an exclusive lock on that key until
-    // the transaction ends; "" where the write transaction already excludes every other
-    // writer.
-    std::string transaction_lock() const;
     // INSERT ... RETURNING: the clause that gives back an assigned column.
     std::string returning(std::string_view column) const;
     // An INSERT of `columns` (comma-separated, `values` their placeholders) that assigns

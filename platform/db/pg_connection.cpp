@@ -10,6 +10,9 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
+#include <algorithm>
 
 #include "platform/db/connection.hpp"
 #include "platform/num/decimal.hpp"
@@ -60,6 +63,17 @@ public:
         : c_(c), name_(std::move(name)), nparams_(nparams), read_only_(read_only) {}
     ~PgStatement() override { reset(); }
     bool execute(std::span<const Param> params) override;
+    void read_ahead(std::span<const Param> params) override;
+    // Sets the values for the next send; false when one cannot be kept for later (bytes).
+    bool bind(std::span<const Param> params);
+    bool bound_as_ahead() const;
+    void keep_ahead_key();
+    const char* name() const { return name_.c_str(); }
+    int nparams() const { return nparams_; }
+    const char* const* values() const { return values_.data(); }
+    const int* lengths() const { return lengths_.data(); }
+    const int* formats() const { return formats_.data(); }
+    PGresult* ahead_ = nullptr;  // an answer read ahead, owned by the connection's bookkeeping
     bool next_row() override {
         if (res_ == nullptr) return false;
         if (row_ + 1 >= PQntuples(res_)) return false;
@@ -123,6 +137,7 @@ private:
     std::vector<std::string> ints_;
     std::vector<const char*> values_;
     std::vector<int> lengths_, formats_;
+    std::vector<std::optional<std::string>> ahead_key_;  // the values ahead_ was read with
 };
 
 void quiet(void*, const PGresult*) {}
@@ -131,6 +146,7 @@ class PgConnection final : public Connection {
 public:
     explicit PgConnection(PGconn* c) : c_(c) { PQsetNoticeReceiver(c_, quiet, nullptr); }
     ~PgConnection() override {
+        drop_ahead();
         stmts_.clear();
         PQfinish(c_);
     }
@@ -154,6 +170,7 @@ public:
 
     bool exec_script(std::string_view sql) override {
         ++generation_;
+        drop_ahead();
         std::string s(sql);
         if (!guard_begin()) return false;
         PGresult* r = PQexec(c_, s.c_str());
@@ -162,11 +179,20 @@ public:
         return guard_end(ok, r);
     }
 
+    // BEGIN travels with the transaction's first statement: a transaction costs no round
+    // trip of its own, and one that runs no statement costs none at all.
     bool begin() override {
         ++generation_;
-        if (!simple("BEGIN")) return false;
+        if (PQstatus(c_) != CONNECTION_OK) {
+            set_error(nullptr);
+            return false;
+        }
+        drop_ahead();
         in_tx_ = true;
+        begin_pending_ = true;
         sp_ = Savepoint::none;
+        held_locks_.clear();
+        pending_locks_.clear();
         return true;
     }
     bool commit() override {
@@ -174,6 +200,17 @@ public:
         if (!in_tx_) {
             error_ = {std::string(kDeadlock), "the transaction has already ended"};
             return false;
+        }
+        // A lock nothing ran under yet is still waited for: the caller may rely on the
+        // others' transactions having ended.
+        if (!pending_locks_.empty() && !flush_pending()) return false;
+        held_locks_.clear();
+        drop_ahead();
+        if (begin_pending_) {
+            begin_pending_ = false;
+            in_tx_ = false;
+            error_ = {};
+            return true;
         }
         PGresult* r = PQexec(c_, "COMMIT");
         bool ok = PQresultStatus(r) == PGRES_COMMAND_OK &&
@@ -192,8 +229,31 @@ public:
         ++generation_;
         if (!in_tx_) return;
         in_tx_ = false;
+        held_locks_.clear();
+        pending_locks_.clear();
+        drop_ahead();
+        if (std::exchange(begin_pending_, false)) return;
         if (PQstatus(c_) == CONNECTION_OK) PQclear(PQexec(c_, "ROLLBACK"));
         note_status();
+    }
+    // An advisory transaction lock, taken once per key and transaction. It travels with the
+    // next statement, ahead of it in the same round trip, so what that statement reads is
+    // read under the lock; it is taken outside any statement's savepoint, so undoing a
+    // failed statement never lets it go.
+    void commit_with_next_write() override {
+        commit_next_ = in_tx_;
+        commit_outcome_ = 0;
+    }
+    int take_commit_outcome() override {
+        commit_next_ = false;
+        if (commit_outcome_ < 0) error_ = commit_error_;
+        return std::exchange(commit_outcome_, 0);
+    }
+    bool lock_until_end(std::int64_t key) override {
+        if (!in_tx_) return true;
+        auto has = [key](const std::vector<std::int64_t>& v) { return std::find(v.begin(), v.end(), key) != v.end(); };
+        if (!has(held_locks_) && !has(pending_locks_)) pending_locks_.push_back(key);
+        return true;
     }
     bool in_transaction() const override { return in_tx_; }
     // Asked without the connection's lock: answers what the last call left.
@@ -209,6 +269,7 @@ public:
     // Inside a transaction every statement runs under a savepoint of its own.
     bool guard_begin() {
         if (!in_tx_) return true;
+        if ((begin_pending_ || !pending_locks_.empty()) && !flush_pending()) return false;
         const char* sql = sp_ == Savepoint::used ? "RELEASE SAVEPOINT yeb_s; SAVEPOINT yeb_s"
                           : sp_ == Savepoint::none ? "SAVEPOINT yeb_s"
                                                    : nullptr;
@@ -225,35 +286,135 @@ public:
         sp_ = Savepoint::clean;
         return true;
     }
-    // A prepared statement under the savepoint of guard_begin(), the two sent in one round
-    // trip. Null when the savepoint failed (the transaction is then gone); otherwise the
-    // statement's result, for guard_end().
-    PGresult* exec_guarded(const std::string& name, int n, const char* const* values, const int* lengths,
-                           const int* formats, bool plain, bool& guard_ok) {
+    // Sends the deferred BEGIN and locks on their own (before a statement that cannot carry
+    // them). A failure ends the transaction.
+    bool flush_pending() {
+        bool guard_ok = true;
+        PGresult* r = exec_guarded(nullptr, 0, nullptr, nullptr, nullptr, true, true, guard_ok);
+        if (r) PQclear(r);
+        return guard_ok;
+    }
+    // A prepared statement (none: only what is pending) with what must run before it, all
+    // sent in one round trip: the deferred BEGIN, the deferred locks, and unless the
+    // statement is plain the release of the last savepoint and a fresh one. Null when one
+    // of those failed (the transaction is then gone); otherwise the statement's result, for
+    // guard_end().
+    PGresult* exec_guarded(const char* name, int n, const char* const* values, const int* lengths,
+                           const int* formats, bool plain, bool read_only, bool& guard_ok) {
         guard_ok = true;
-        if (in_tx_ && plain) return PQexecPrepared(c_, name.c_str(), n, values, lengths, formats, 0);
-        const char* release = nullptr;
-        if (in_tx_ && sp_ == Savepoint::used) release = "RELEASE SAVEPOINT yeb_s";
-        if (!in_tx_ || sp_ == Savepoint::clean || PQenterPipelineMode(c_) != 1) {
-            if (!guard_begin()) return guard_ok = false, nullptr;
-            return PQexecPrepared(c_, name.c_str(), n, values, lengths, formats, 0);
+        if (!in_tx_) return name ? PQexecPrepared(c_, name, n, values, lengths, formats, 0) : nullptr;
+        struct Before {
+            const char* sql;
+            std::int64_t key;
+        };
+        Before before[16];
+        std::size_t count = 0;
+        std::vector<std::string> keys;  // only when there are more locks than fit above
+        if (begin_pending_) before[count++] = {"BEGIN", 0};
+        const bool locks = !pending_locks_.empty();
+        Savepoint sp = sp_;
+        if (locks && sp != Savepoint::none) {
+            // The locks go to the transaction itself, not into a savepoint a failure undoes.
+            before[count++] = {"RELEASE SAVEPOINT yeb_s", 0};
+            sp = Savepoint::none;
         }
-        bool sent = (release == nullptr || PQsendQueryParams(c_, release, 0, nullptr, nullptr, nullptr, nullptr, 0)) &&
-                    PQsendQueryParams(c_, "SAVEPOINT yeb_s", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                    PQsendQueryPrepared(c_, name.c_str(), n, values, lengths, formats, 0) && PQpipelineSync(c_);
-        PGresult* guard_err = nullptr;
+        std::size_t first_lock = count;
+        if (locks && pending_locks_.size() + count + 2 > std::size(before)) {
+            // Rare: sent first, each in a round trip of its own.
+            for (std::int64_t k : pending_locks_) keys.push_back(std::to_string(k));
+        } else {
+            for (std::int64_t k : pending_locks_) before[count++] = {kLockSql, k};
+        }
+        const bool savepoint = name != nullptr && !plain;
+        if (savepoint && sp == Savepoint::used) before[count++] = {"RELEASE SAVEPOINT yeb_s", 0};
+        if (savepoint && sp != Savepoint::clean) before[count++] = {"SAVEPOINT yeb_s", 0};
+        // A read ahead rides behind the statement, under a savepoint of its own so that its
+        // failure costs the statement nothing.
+        // Not with a plain statement: an insert that skips a duplicate succeeds without its row.
+        const bool commit_now = name != nullptr && commit_next_ && !read_only && !plain;
+        if (commit_now) commit_next_ = false;
+        PgStatement* ahead = name && !commit_now ? std::exchange(ahead_pending_, nullptr) : nullptr;
+        if (count == 0 && keys.empty() && ahead == nullptr && !commit_now)
+            return name ? PQexecPrepared(c_, name, n, values, lengths, formats, 0) : nullptr;
+        if (!keys.empty()) {
+            // BEGIN and the release (if any) first, then each lock on its own.
+            for (std::size_t i = 0; i < first_lock; ++i) {
+                if (!simple(before[i].sql)) return lose(guard_ok);
+            }
+            for (const std::string& k : keys) {
+                const char* v[] = {k.c_str()};
+                PGresult* r = PQexecParams(c_, kLockSql, 1, nullptr, v, nullptr, nullptr, 0);
+                const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+                if (!ok) set_error(r);
+                PQclear(r);
+                if (!ok) return lose(guard_ok);
+            }
+            std::move(before + first_lock, before + count, before);
+            count -= first_lock;
+            begin_pending_ = false;
+            sp_ = Savepoint::none;
+            held_locks_.insert(held_locks_.end(), pending_locks_.begin(), pending_locks_.end());
+            pending_locks_.clear();
+            if (count == 0 && ahead == nullptr && !commit_now)
+                return name ? PQexecPrepared(c_, name, n, values, lengths, formats, 0) : nullptr;
+        }
+        if (PQenterPipelineMode(c_) != 1) {
+            set_error(nullptr);
+            return lose(guard_ok);
+        }
+        bool sent = true;
+        char key_text[std::size(before)][24];
+        for (std::size_t i = 0; sent && i < count; ++i) {
+            if (before[i].sql == kLockSql) {
+                auto [e, ec] = std::to_chars(key_text[i], key_text[i] + 23, before[i].key);
+                (void)ec;
+                *e = '\0';
+                const char* v[] = {key_text[i]};
+                sent = PQsendQueryParams(c_, kLockSql, 1, nullptr, v, nullptr, nullptr, 0) == 1;
+            } else {
+                sent = PQsendQueryParams(c_, before[i].sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+            }
+        }
+        if (sent && name) sent = PQsendQueryPrepared(c_, name, n, values, lengths, formats, 0) == 1;
+        if (sent && ahead)
+            sent = PQsendQueryParams(c_, "SAVEPOINT yeb_p", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                   PQsendQueryPrepared(c_, ahead->name(), ahead->nparams(), ahead->values(), ahead->lengths(),
+                                       ahead->formats(), 0) == 1 &&
+                   PQsendQueryParams(c_, "RELEASE SAVEPOINT yeb_p", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        if (sent && commit_now) sent = PQsendQueryParams(c_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent = sent && PQpipelineSync(c_) == 1;
+        PGresult* commit_result = nullptr;
+        PGresult* before_err = nullptr;
         PGresult* result = nullptr;
-        int commands = (release ? 2 : 1) + 1;
-        for (int i = 0; sent && i < commands; ++i) {
+        PGresult* ahead_result = nullptr;
+        bool ahead_savepoint = false, ahead_released = false;
+        const std::size_t main = count + (name ? 1 : 0);
+        const std::size_t commands = main + (ahead ? 3 : 0) + (commit_now ? 1 : 0);
+        for (std::size_t i = 0; sent && i < commands; ++i) {
             PGresult* r = PQgetResult(c_);
             if (r == nullptr) break;
-            if (i + 1 < commands) {
-                if (PQresultStatus(r) != PGRES_COMMAND_OK && guard_err == nullptr)
-                    guard_err = r;
+            const ExecStatusType st = PQresultStatus(r);
+            const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+            if (i < count) {
+                if (!ok && before_err == nullptr)
+                    before_err = r;
+                else
+                    PQclear(r);
+            } else if (i < main) {
+                result = r;
+            } else if (commit_now) {
+                commit_result = r;
+            } else if (i == main) {
+                ahead_savepoint = ok;
+                PQclear(r);
+            } else if (i == main + 1) {
+                if (st == PGRES_TUPLES_OK)
+                    ahead_result = r;
                 else
                     PQclear(r);
             } else {
-                result = r;
+                ahead_released = ok;
+                PQclear(r);
             }
             while (PGresult* extra = PQgetResult(c_)) PQclear(extra);  // the command's end
         }
@@ -269,16 +430,64 @@ public:
             if (sync) break;
         }
         PQexitPipelineMode(c_);
-        if (guard_err != nullptr || !sent || result == nullptr) {
-            set_error(guard_err);
-            if (guard_err) PQclear(guard_err);
-            if (result) PQclear(result);
-            lose_transaction();
-            guard_ok = false;
-            return nullptr;
+        if (ahead_savepoint && !ahead_released) {
+            // The read ahead failed after the statement: undo only the read.
+            if (ahead_result) PQclear(std::exchange(ahead_result, nullptr));
+            if (!simple("ROLLBACK TO SAVEPOINT yeb_p; RELEASE SAVEPOINT yeb_p")) {
+                if (result) PQclear(result);
+                if (before_err) PQclear(before_err);
+                return lose(guard_ok);
+            }
         }
-        sp_ = Savepoint::clean;
+        if (ahead_result != nullptr && ahead_released) {
+            ahead->ahead_ = ahead_result;
+            ahead->keep_ahead_key();
+            ahead_landed_ = ahead;
+        } else if (ahead_result != nullptr) {
+            PQclear(ahead_result);
+        }
+        if (before_err != nullptr || !sent || (name && result == nullptr)) {
+            set_error(before_err);
+            if (before_err) PQclear(before_err);
+            if (result) PQclear(result);
+            if (commit_result) PQclear(commit_result);
+            drop_ahead();
+            return lose(guard_ok);
+        }
+        if (commit_result != nullptr) {
+            const ExecStatusType st = PQresultStatus(commit_result);
+            if (st != PGRES_PIPELINE_ABORTED) {
+                // The statement succeeded and the COMMIT ran: the transaction is over.
+                const bool ok = st == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(commit_result), "ROLLBACK") != 0;
+                commit_outcome_ = ok ? 1 : -1;
+                if (!ok) {
+                    set_error(commit_result);
+                    if (error_.code.empty() || error_.code == "HY000")
+                        error_ = {std::string(kDeadlock), "the transaction was rolled back"};
+                    commit_error_ = error_;
+                }
+                ++generation_;
+                in_tx_ = false;
+                begin_pending_ = false;
+                sp_ = Savepoint::none;
+                held_locks_.clear();
+                pending_locks_.clear();
+                drop_ahead();
+                PQclear(commit_result);
+                return result;
+            }
+            PQclear(commit_result);
+        }
+        begin_pending_ = false;
+        held_locks_.insert(held_locks_.end(), pending_locks_.begin(), pending_locks_.end());
+        pending_locks_.clear();
+        sp_ = savepoint ? Savepoint::clean : sp;
         return result;
+    }
+    PGresult* lose(bool& guard_ok) {
+        lose_transaction();
+        guard_ok = false;
+        return nullptr;
     }
     // Takes `r` over. On failure the statement is undone (or, for a deadlock or a lost
     // connection, the whole transaction).
@@ -314,7 +523,10 @@ public:
     }
     void lose_transaction() {
         ++generation_;
-        if (PQstatus(c_) == CONNECTION_OK) PQclear(PQexec(c_, "ROLLBACK"));
+        drop_ahead();
+        held_locks_.clear();
+        pending_locks_.clear();
+        if (!std::exchange(begin_pending_, false) && PQstatus(c_) == CONNECTION_OK) PQclear(PQexec(c_, "ROLLBACK"));
         note_status();
         in_tx_ = false;
     }
@@ -342,7 +554,39 @@ public:
         error_ = {code, text};
         trim(error_.message);
     }
-    void wrote() { ++generation_; }
+    void wrote() {
+        ++generation_;
+        drop_ahead(true);
+    }
+    // A read waiting to travel with the next statement; a statement executed itself first
+    // cancels it.
+    void queue_ahead(PgStatement* st) {
+        if (!in_tx_) return;
+        drop_ahead();
+        ahead_pending_ = st;
+    }
+    // The answer read ahead for `st`, taken over by the caller; null when there is none.
+    PGresult* take_ahead(PgStatement* st) {
+        if (ahead_pending_ == st) ahead_pending_ = nullptr;
+        if (ahead_ready_ != st) return nullptr;
+        ahead_ready_ = nullptr;
+        return std::exchange(st->ahead_, nullptr);
+    }
+    // After the statement that carried a read ahead: its answer becomes usable (a write
+    // of that statement came before the read on the server).
+    void settle_ahead() {
+        if (ahead_landed_ == nullptr) return;
+        ahead_ready_ = std::exchange(ahead_landed_, nullptr);
+    }
+    // `keep_landed`: a write whose statement carried the read keeps it (it was read after).
+    void drop_ahead(bool keep_landed = false) {
+        ahead_pending_ = nullptr;
+        if (ahead_ready_ && ahead_ready_->ahead_) PQclear(std::exchange(ahead_ready_->ahead_, nullptr));
+        ahead_ready_ = nullptr;
+        if (keep_landed) return;
+        if (ahead_landed_ && ahead_landed_->ahead_) PQclear(std::exchange(ahead_landed_->ahead_, nullptr));
+        ahead_landed_ = nullptr;
+    }
     bool simple(const char* sql) {
         PGresult* r = PQexec(c_, sql);
         bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -356,16 +600,25 @@ public:
 
 private:
     enum class Savepoint { none, clean, used };
+    static constexpr const char* kLockSql = "SELECT pg_advisory_xact_lock(CAST($1 AS bigint))";
     PGconn* c_;
     std::atomic<bool> in_tx_{false};  // asked without the connection's lock
+    bool begin_pending_ = false;      // BEGIN not sent yet
     Savepoint sp_ = Savepoint::none;
+    std::vector<std::int64_t> held_locks_, pending_locks_;
+    bool commit_next_ = false;  // COMMIT rides with the next writing statement
+    int commit_outcome_ = 0;
+    DriverError commit_error_;
+    PgStatement* ahead_pending_ = nullptr;  // to be sent with the next statement
+    PgStatement* ahead_landed_ = nullptr;   // read with the statement being executed
+    PgStatement* ahead_ready_ = nullptr;    // its answer waits for it
     int counter_ = 0;
     std::atomic<bool> lost_{false};
     StatementCache<PgStatement> stmts_;
 };
 
-bool PgStatement::execute(std::span<const Param> params) {
-    reset();
+bool PgStatement::bind(std::span<const Param> params) {
+    bool keepable = true;
     std::size_t n = static_cast<std::size_t>(nparams_);
     ints_.resize(n);
     values_.assign(n, nullptr);
@@ -402,15 +655,53 @@ bool PgStatement::execute(std::span<const Param> params) {
                 values_[i] = p.text().data() ? p.text().data() : "";
                 lengths_[i] = static_cast<int>(p.text().size());
                 formats_[i] = 1;
+                keepable = false;
                 break;
         }
     }
+    return keepable;
+}
+
+void PgStatement::keep_ahead_key() {
+    ahead_key_.clear();
+    for (std::size_t i = 0; i < values_.size(); ++i)
+        ahead_key_.push_back(values_[i] ? std::optional<std::string>(ints_[i]) : std::nullopt);
+}
+
+bool PgStatement::bound_as_ahead() const {
+    if (ahead_key_.size() != values_.size()) return false;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (formats_[i] != 0 || (values_[i] != nullptr) != ahead_key_[i].has_value()) return false;
+        if (values_[i] && ints_[i] != *ahead_key_[i]) return false;
+    }
+    return true;
+}
+
+void PgStatement::read_ahead(std::span<const Param> params) {
+    reset();
+    if (!bind(params)) return;
+    c_.queue_ahead(this);
+}
+
+bool PgStatement::execute(std::span<const Param> params) {
+    reset();
+    const bool keepable = bind(params);
+    if (PGresult* r = c_.take_ahead(this); r != nullptr) {
+        if (keepable && bound_as_ahead()) {
+            res_ = r;
+            row_ = -1;
+            return true;
+        }
+        PQclear(r);
+    }
     bool guard_ok = true;
-    PGresult* r = c_.exec_guarded(name_, nparams_, values_.data(), lengths_.data(), formats_.data(), plain_, guard_ok);
+    PGresult* r = c_.exec_guarded(name_.c_str(), nparams_, values_.data(), lengths_.data(), formats_.data(), plain_,
+                                   read_only_, guard_ok);
     if (!guard_ok) return false;
     ExecStatusType st = PQresultStatus(r);
     bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     if (!read_only_) c_.wrote();
+    c_.settle_ahead();
     if (!ok) return c_.guard_end(false, r, plain_, read_only_);
     res_ = r;
     row_ = -1;

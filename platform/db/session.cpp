@@ -316,6 +316,36 @@ bool TransactionManager::commit() {
     return ok;
 }
 
+bool TransactionManager::write_and_commit(const std::function<bool()>& write, bool& committed) {
+    committed = false;
+    if (depth_ != 1 || !active()) {
+        if (!write()) return false;
+        committed = commit();
+        return true;
+    }
+    {
+        Lease lease;
+        conn_->commit_with_next_write();
+    }
+    const bool ok = write();
+    int outcome = 0;
+    {
+        Lease lease;
+        outcome = conn_->take_commit_outcome();
+    }
+    if (!ok) return false;
+    if (outcome == 0) {
+        committed = commit();
+        return true;
+    }
+    depth_ = 0;
+    if (outcome < 0) set_driver_error(conn_->last_error(), false);
+    conn_ = nullptr;
+    if (hold_.owns_lock()) hold_.unlock();
+    committed = outcome > 0;
+    return true;
+}
+
 void TransactionManager::rollback() {
     if (depth_ > 0 && conn_ != nullptr && conn_ == thread_connection()) {
         Lease lease;
@@ -380,10 +410,7 @@ bool lock_until_transaction_end(std::int64_t key) {
     if (!transactions().active()) return true;
     Lease l;
     if (!l) return false;
-    const std::string sql = l->dialect().transaction_lock();
-    if (sql.empty()) return true;
-    const Param p[] = {key};
-    return EXECSQL(sql, std::span<const Param>(p, 1)) == 0;
+    return l->lock_until_end(key);
 }
 
 }  // namespace yeb::db

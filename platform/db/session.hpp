@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -70,6 +71,11 @@ public:
     bool start(std::string_view name);
     bool active();
     bool commit();
+    // Runs `write`, a single statement, and on its success commits: for the outermost
+    // transaction on PostgreSQL the commit travels with the statement, in its round trip.
+    // False when the write failed: the transaction then stays as a failed statement leaves
+    // it. `committed` answers commit()'s result.
+    bool write_and_commit(const std::function<bool()>& write, bool& committed);
     void rollback();
     int depth() const { return depth_; }
     const std::string& name() const { return outer_name_; }

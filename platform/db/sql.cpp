@@ -83,6 +83,12 @@ std::int32_t GETSQL_LONG(std::string_view sql, std::int32_t& out, std::initializ
     return GETSQL_LONG(sql, out, std::span<const Param>(params.begin(), params.size()));
 }
 
+void read_ahead(std::string_view sql, std::span<const Param> params) {
+    Lease l;
+    if (!l || !l->in_transaction()) return;
+    if (Statement* st = l->prepare(sql)) st->read_ahead(params);
+}
+
 std::optional<Value> query_value(std::string_view sql, std::span<const Param> params) {
     std::optional<Value> v;
     if (!run(sql, params, &v)) return std::nullopt;

@@ -34,6 +34,10 @@ std::int32_t GETSQL_LONG(std::string_view sql, std::int32_t& out,
                          std::span<const Param> params = {});
 std::int32_t GETSQL_LONG(std::string_view sql, std::int32_t& out,
                          std::initializer_list<Param> params);
+// A read the caller is about to make, sent ahead with the thread's next statement (see
+// Statement::read_ahead); the read itself is then made as usual. Nothing outside a
+// transaction.
+void read_ahead(std::string_view sql, std::span<const Param> params);
 std::optional<Value> query_value(std::string_view sql, std::span<const Param> params = {});
 std::optional<Value> query_value(std::string_view sql, std::initializer_list<Param> params);
 

@@ -81,7 +81,10 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
             h->restore_copy(false);
             h->set_number(n);
             h->save_copy();
-            if (h->write(add)) {
+            // The commit travels with the header's write: the scope's lock is let go one round
+            // trip sooner, which is what numbers in one scope wait for.
+            bool committed = false;
+            if (tm.write_and_commit([&] { return h->write(add); }, committed)) {
                 h->restore_copy(true);
                 t_saved = {};
                 step = Step::written;
@@ -104,10 +107,7 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
         }
 
         // The outcome.
-        if (step == Step::written) {
-            tm.commit();
-            return 0;
-        }
+        if (step == Step::written) return 0;
         if (step == Step::session_closed) {
             tm.rollback();
             return 236;

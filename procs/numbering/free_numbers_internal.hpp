@@ -50,6 +50,8 @@ HeaderScope header_scope(const Zakres& z, bool headers_only);
 bool lock_scopes(std::initializer_list<const Zakres*> scopes);
 // The lock key of the pool a header of the buffer belongs to.
 bool lock_header_scope(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria);
+std::int64_t header_lock_key(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria);
+std::int64_t scope_lock_key(const Zakres& z);
 
 // "WOL_GIDFirma=? AND ... AND WOL_Seria=?" with its values.
 std::string scope_filter(const Zakres& z, std::vector<db::Value>& params);

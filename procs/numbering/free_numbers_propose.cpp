@@ -72,6 +72,35 @@ LONG ProponujNumerZWolnych(SHORT typ, std::string seria, LONG data, LONG mag_fir
     return 0;
 }
 
+// The highest number of the buffer's header scope, the read of a proposal from the table.
+struct FileMax {
+    std::string sql;
+    HeaderScope scope;
+};
+FileMax file_max(const HeaderKind& k, const HeaderFields& b) {
+    FileMax m{{}, header_scope(k, b.typ, b.rok, b.miesiac, b.seria, b.magazyn, thread_flag() != 0)};
+    m.sql = "SELECT COALESCE(MAX(" + std::string(k.numer) + "),0) FROM YEB." + std::string(k.table) + " WHERE " +
+            m.scope.where;
+    return m;
+}
+
+// A proposal that finds nothing in the pool ends in the table's highest number, the common
+// case: that read is sent along with the pool's, when both come under one lock, so the
+// fall-back costs no round trip of its own.
+void read_file_max_ahead(SHORT typ, const std::string& seria, LONG data, LONG magazyn) {
+    if (!db::transactions().active()) return;
+    const std::string tabela = PobierzTabeleNaglowka(typ);
+    const HeaderKind* k = header_kind(tabela);
+    HeaderTable* h = k != nullptr ? header_table(tabela) : nullptr;
+    if (h == nullptr || !h->table().is_open()) return;
+    const HeaderFields b = h->fields();
+    const Zakres z = wyznacz_zakres(typ, seria, data, magazyn);
+    if (header_lock_key(typ, b.rok, b.magazyn, b.seria) != scope_lock_key(z)) return;
+    if (!lock_scopes({&z})) return;
+    const FileMax m = file_max(*k, b);
+    db::read_ahead(m.sql, m.scope.params);
+}
+
 LONG ProponujNumerZPliku(SHORT typ) {
     frame::ProcedureFrame f("WOL::ProponujNumerZPliku");
     if (!f || !open_wolne()) return 0;
@@ -84,12 +113,9 @@ LONG ProponujNumerZPliku(SHORT typ) {
         db::transactions().rollback();
         return 0;
     }
-    const HeaderKind& k = *header_kind(tabela);
-    HeaderScope s = header_scope(k, b.typ, b.rok, b.miesiac, b.seria, b.magazyn, thread_flag() != 0);
+    const FileMax fm = file_max(*header_kind(tabela), b);
     std::int32_t m = 0;
-    if (db::GETSQL_LONG("SELECT COALESCE(MAX(" + std::string(k.numer) + "),0) FROM YEB." + std::string(k.table) +
-                            " WHERE " + s.where,
-                        m, s.params) == 0) {
+    if (db::GETSQL_LONG(fm.sql, m, fm.scope.params) == 0) {
         db::transactions().rollback();
         return 0;
     }
@@ -103,7 +129,10 @@ LONG ProponujNumer(SHORT typ, std::string seria, LONG data, LONG mag_firma, LONG
     const auto g = shared::Grupa_konfiguracji::read(
         [](const auto& g) { return std::pair{g.WolneNumeryKlienta, g.FirmaId}; });
     LONG n = 0;
-    if (!(g.first == 1 && g.second == kFirmaBezWolnych)) n = ProponujNumerZWolnych(typ, seria, data, mag_firma, magazyn);
+    if (!(g.first == 1 && g.second == kFirmaBezWolnych)) {
+        if (g.first == 1) read_file_max_ahead(typ, seria, data, magazyn);
+        n = ProponujNumerZWolnych(typ, seria, data, mag_firma, magazyn);
+    }
     if (was_active && !db::transactions().active()) return n;
     if (n != 0) {
         UsunZWolnych(g.second, typ, seria, data, n, mag_firma, magazyn);

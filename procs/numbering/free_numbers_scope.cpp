@@ -443,9 +443,11 @@ std::int64_t lock_key(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria
 }
 }  // namespace
 
+std::int64_t scope_lock_key(const Zakres& z) { return lock_key(z.typ, z.rok, z.magazyn, z.seria); }
+
 bool lock_scopes(std::initializer_list<const Zakres*> scopes) {
     std::vector<std::int64_t> keys;
-    for (const Zakres* z : scopes) keys.push_back(lock_key(z->typ, z->rok, z->magazyn, z->seria));
+    for (const Zakres* z : scopes) keys.push_back(scope_lock_key(*z));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     for (std::int64_t k : keys)
@@ -453,10 +455,14 @@ bool lock_scopes(std::initializer_list<const Zakres*> scopes) {
     return true;
 }
 
-bool lock_header_scope(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria) {
+std::int64_t header_lock_key(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria) {
     const HeaderKind* k = header_kind(PobierzTabeleNaglowka(typ));
     const LONG mag = k != nullptr && k->per_warehouse() ? magazyn : 1;
-    return db::lock_until_transaction_end(lock_key(typ, rok, mag, text::clip(text::upper(seria))));
+    return lock_key(typ, rok, mag, text::clip(text::upper(seria)));
+}
+
+bool lock_header_scope(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria) {
+    return db::lock_until_transaction_end(header_lock_key(typ, rok, magazyn, seria));
 }
 
 std::string scope_filter(const Zakres& z, std::vector<db::Value>& params) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -396,6 +397,126 @@ TEST_P(DbTest, BlobsStreamInPieces) {
     ASSERT_TRUE(db::read_blob(Rec::def(), "T_Dane", t.position(), out, &size)) << db::FILEERROR();
     EXPECT_EQ(size, data.size());
     EXPECT_TRUE(out.str() == data);
+}
+
+// A lock taken until the transaction's end holds against another connection, also across
+// a statement that failed and was undone alone.
+TEST_P(DbTest, TransactionLockHoldsUntilTheEndAcrossAFailedStatement) {
+    open_table();
+    auto& tm = db::transactions();
+    ASSERT_TRUE(tm.start("Holder"));
+    ASSERT_TRUE(db::lock_until_transaction_end(42));
+    ASSERT_TRUE(db::lock_until_transaction_end(42));  // held already: nothing more
+    EXPECT_NE(db::EXECSQL("SELECT no_such_column FROM YEB.TestT"), 0);
+    ASSERT_TRUE(tm.active());
+    ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.TestT (T_Id, T_Nazwa, T_Wartosc) VALUES (1, 'a', 0)"), 0);
+    std::atomic<bool> through{false};
+    std::int32_t seen = -1;
+    std::thread other([&] {
+        ASSERT_TRUE(db::open_thread(source_));
+        auto& t2 = db::transactions();
+        ASSERT_TRUE(t2.start("Waiter"));
+        ASSERT_TRUE(db::lock_until_transaction_end(42));
+        ASSERT_EQ(db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", seen), 0);
+        through = true;
+        t2.commit();
+        db::close_thread();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(through.load());
+    ASSERT_TRUE(tm.commit());
+    other.join();
+    EXPECT_TRUE(through.load());
+    EXPECT_EQ(seen, 1);  // it read after the holder's commit
+}
+
+// A read sent ahead answers what the read itself would: after the statement that carried
+// it, and never across a later write or other values.
+TEST_P(DbTest, ReadsAheadAnswerAsTheReadWould) {
+    auto& t = open_table();
+    add(t, 1, "a", 1);
+    add(t, 2, "b", 2);
+    const std::string read = "SELECT T_Wartosc FROM YEB.TestT WHERE T_Id=?";
+    auto value = [&](int id) {
+        std::int32_t v = -1;
+        EXPECT_EQ(db::EXECSQL_LONG(read, v, {id}), 0) << db::FILEERROR();
+        return v;
+    };
+    auto& tm = db::transactions();
+    ASSERT_TRUE(tm.start("Ahead"));
+    const db::Param one[] = {1};
+    // carried by a write of the same row: read after it
+    db::read_ahead(read, one);
+    ASSERT_EQ(db::EXECSQL("UPDATE YEB.TestT SET T_Wartosc = 7 WHERE T_Id = 1"), 0);
+    EXPECT_EQ(value(1), 7);
+    // carried by another read; a write before the read itself
+    db::read_ahead(read, one);
+    std::string name;
+    EXPECT_EQ(db::EXECSQL_STRING("SELECT T_Nazwa FROM YEB.TestT WHERE T_Id=?", name, {2}), 0);
+    EXPECT_EQ(name, "b");
+    ASSERT_EQ(db::EXECSQL("UPDATE YEB.TestT SET T_Wartosc = 9 WHERE T_Id = 1"), 0);
+    EXPECT_EQ(value(1), 9);
+    // other values
+    db::read_ahead(read, one);
+    ASSERT_EQ(db::EXECSQL("UPDATE YEB.TestT SET T_Nazwa = 'c' WHERE T_Id = 2"), 0);
+    EXPECT_EQ(value(2), 2);
+    // a read ahead that fails costs its carrier and the transaction nothing
+    const std::string failing = "SELECT 1 / (T_Wartosc - T_Wartosc) FROM YEB.TestT WHERE T_Id=?";
+    db::read_ahead(failing, one);
+    ASSERT_EQ(db::EXECSQL("UPDATE YEB.TestT SET T_Wartosc = 11 WHERE T_Id = 2"), 0);
+    EXPECT_TRUE(tm.active());
+    ASSERT_TRUE(tm.commit());
+    EXPECT_EQ(value(1), 9);
+    EXPECT_EQ(value(2), 11);
+}
+
+// The commit that travels with a write: only when the write succeeds, and nested levels
+// only close their own level.
+TEST_P(DbTest, CommitWithAWriteOnlyWhenItSucceeds) {
+    auto& t = open_table();
+    add(t, 1, "a", 1);
+    auto& tm = db::transactions();
+    auto count = [] {
+        std::int32_t n = -1;
+        EXPECT_EQ(db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n), 0);
+        return n;
+    };
+    auto insert = [](int id) {
+        return [id] {
+            return db::EXECSQL("INSERT INTO YEB.TestT (T_Id, T_Nazwa, T_Wartosc) VALUES (?, 'x', 0)", {id}) == 0;
+        };
+    };
+    ASSERT_TRUE(tm.start("Outer"));
+    add(t, 2, "b");
+    bool committed = true;
+    EXPECT_FALSE(tm.write_and_commit(insert(1), committed));  // a duplicate
+    EXPECT_FALSE(committed);
+    ASSERT_TRUE(tm.active());
+    ASSERT_TRUE(tm.start("Inner"));
+    EXPECT_TRUE(tm.write_and_commit(insert(3), committed));
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(tm.active());  // the inner level only
+    EXPECT_TRUE(tm.write_and_commit(insert(4), committed));
+    EXPECT_TRUE(committed);
+    EXPECT_FALSE(tm.active());
+    EXPECT_EQ(tm.depth(), 0);
+    EXPECT_FALSE(tm.commit());
+    EXPECT_EQ(count(), 4);
+    // a table's own insert, and a transaction that only reads before it
+    ASSERT_TRUE(tm.start("Again"));
+    EXPECT_EQ(count(), 4);
+    t.clear();
+    t.rec.T_Id = 5;
+    t.rec.T_Nazwa = "e";
+    EXPECT_TRUE(tm.write_and_commit([&] { return t.add(); }, committed));
+    EXPECT_TRUE(committed);
+    EXPECT_FALSE(tm.active());
+    std::thread other([&] {
+        ASSERT_TRUE(db::open_thread(source_));
+        EXPECT_EQ(count(), 5);
+        db::close_thread();
+    });
+    other.join();
 }
 
 TEST_P(DbTest, ThreadsBorrowTheMainConnectionAndDisconnect) {
