@@ -3,7 +3,8 @@
 // counter (UPDATE ... SET n = n + 1 RETURNING n, one transaction each) with as many workers
 // on the same engine. Each numbering figure carries "x_counter", its throughput over the
 // counter's with the same workers in this run, and "duplicates", the numbers given twice
-// (always 0). SQLite always; PostgreSQL when YEB_TEST_PG names a database in which the
+// (always 0); "FromGaps" takes one worker's numbers from a pool of 1,000 one-number gaps.
+// SQLite always; PostgreSQL when YEB_TEST_PG names a database in which the
 // benchmark may create one of its own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -133,7 +134,7 @@ bool counter_step() {
     return tm.commit();
 }
 
-bool number_step(int worker, bool own_scope, int i) {
+bool number_in(const std::string& seria, int i) {
     auto& r = db::thread_table<dict::TraNagRec>().rec;
     r = {};
     r.TrN_GIDTyp = 2033;
@@ -141,10 +142,54 @@ bool number_step(int worker, bool own_scope, int i) {
     r.TrN_TrNTyp = 1;
     r.TrN_TrNRok = 2024;
     r.TrN_TrNMiesiac = 3;
-    r.TrN_TrNSeria = own_scope ? "S" + std::to_string(worker) : std::string("FA");
+    r.TrN_TrNSeria = seria;
     r.TrN_TrNLp = 127;
     r.TrN_Data = yeb::time::day_number(2024, 3, 1 + i % 28);
     return yeb::numbering::WOL2::Autonumeruj(1, std::nullopt) == 0;
+}
+
+bool number_step(int worker, bool own_scope, int i) {
+    return number_in(own_scope ? "S" + std::to_string(worker) : std::string("FA"), i);
+}
+
+// A scope whose pool holds kGaps one-number gaps: every other header of 2 x kGaps numbered
+// ones deleted and its number given back. Made once per engine.
+constexpr int kGaps = 1000;
+void make_gaps(const std::string& source) {
+    if (!db::open_main(source)) fail("main connection");
+    configure();
+    for (int i = 0; i < 2 * kGaps; ++i)
+        if (!number_in("GP", 0)) fail("numbering the gaps' headers");
+    const std::int32_t data = yeb::time::day_number(2024, 3, 1);
+    for (int n = 2; n <= 2 * kGaps; n += 2) {
+        if (db::EXECSQL("DELETE FROM YEB.TraNag WHERE TrN_TrNSeria='GP' AND TrN_TrNNumer=?", {n}) != 0)
+            fail("deleting a header");
+        if (yeb::numbering::WOL2::NumerDoWolnych(7, 1, "GP", data, n, 0, 0, 0) != 0) fail("giving a number back");
+    }
+}
+
+void BM_NumberingFromGaps(benchmark::State& st, std::string engine) {
+    const std::string source = source_of(engine);
+    if (source.empty()) return st.SkipWithError("YEB_TEST_PG is not set");
+    static std::map<std::string, bool> made;
+    if (!made[engine]) make_gaps(source), made[engine] = true;
+    double seconds = 0;
+    int failed = 0;
+    for (auto _ : st) {
+        auto [s, f] = race(source, 1, [](int, int) { return number_in("GP", 0); });
+        st.SetIterationTime(s);
+        seconds += s;
+        failed += f;
+    }
+    const double rate = static_cast<double>(st.iterations()) * kOpsPerWorker / seconds;
+    st.counters["ops_per_s"] = rate;
+    st.counters["failed"] = failed;
+    if (const double base = g_counter_rate[engine + "/1"]; base > 0) st.counters["x_counter"] = rate / base;
+    // Every number taken came from a gap: none beyond the highest numbered at the start.
+    if (!db::open_main(source)) fail("main connection");
+    auto v = db::query_value("SELECT COUNT(*) FROM YEB.TraNag WHERE TrN_TrNSeria='GP' AND TrN_TrNNumer>?",
+                             {2 * kGaps - 1});
+    st.counters["past_the_gaps"] = v ? static_cast<double>(db::value_integer(*v)) : -1;
 }
 
 void BM_Counter(benchmark::State& st, std::string engine) {
@@ -193,6 +238,11 @@ void BM_Numbering(benchmark::State& st, std::string engine) {
 
 void add(const std::string& engine) {
     for (int workers : {1, 4, 16}) {
+        if (workers == 4) {
+            auto* g = benchmark::RegisterBenchmark(("BM_NumberingFromGaps/" + engine).c_str(),
+                                                   BM_NumberingFromGaps, engine);
+            g->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+        }
         auto* c =
             benchmark::RegisterBenchmark(("BM_Counter/" + engine).c_str(), BM_Counter, engine);
         c->Arg(workers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -65,6 +65,8 @@ public:
     // `older`: the older family's scope (no warehouse column, the series in any case).
     explicit Pool(const Zakres& z, bool older = false) : z_(z), older_(older) {}
     bool load();  // false on a read error other than the end of the rows
+    // Only the rows that taking n out for a document of `data` changes (see take_from_row).
+    bool load_holding(LONG n, LONG data);
     const std::vector<dict::WolneRec>& rows() const { return rows_; }
     const dict::WolneRec& row(std::size_t i) const { return rows_[i]; }
     bool erase(std::size_t i);
@@ -79,6 +81,7 @@ public:
     std::size_t holding(LONG n, std::size_t from = 0) const;
 
 private:
+    bool load_where(std::string_view more, std::vector<db::Value> more_params);
     std::size_t find_key(LONG data_od, LONG od) const;
     void sort();
     Zakres z_;

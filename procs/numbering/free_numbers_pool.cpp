@@ -37,7 +37,17 @@ bool before(const dict::WolneRec& a, const dict::WolneRec& b) {
 
 }  // namespace
 
-bool Pool::load() {
+bool Pool::load() { return load_where({}, {}); }
+
+bool Pool::load_holding(LONG n, LONG data) {
+    // The rows holding n, and the row a part of theirs may merge into (one that starts
+    // right above n in the window that starts on the date).
+    return load_where(" AND ((WOL_NumerOd<=? AND WOL_NumerDo>=?) OR (WOL_NumerOd=? AND WOL_DataOd=?))",
+                      {db::Value(std::int64_t{n}), db::Value(std::int64_t{n}), db::Value(std::int64_t{n} + 1),
+                       db::Value(std::int64_t{data})});
+}
+
+bool Pool::load_where(std::string_view more, std::vector<db::Value> more_params) {
     rows_.clear();
     if (!lock_scopes({&z_})) return false;
     auto& t = db::thread_table<dict::WolneRec>();
@@ -47,6 +57,8 @@ bool Pool::load() {
         filter = "WOL_GIDFirma=? AND WOL_Typ=? AND WOL_Rok=? AND WOL_Miesiac=? AND UPPER(WOL_Seria)=?";
         params.erase(params.begin() + 4);
     }
+    filter += more;
+    for (auto& p : more_params) params.push_back(std::move(p));
     db::View<dict::WolneRec> v(t, 0);
     if (!v.set_filter(std::move(filter), std::move(params)) || !v.open()) return false;
     while (v.next()) rows_.push_back(t.rec);

@@ -1,5 +1,6 @@
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
+#include "platform/db/table.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/log/debug_trace.hpp"
 #include "platform/text/fixed.hpp"
@@ -55,21 +56,37 @@ LONG ProponujNumerZWolnych(SHORT typ, std::string seria, LONG data, LONG mag_fir
     if (kept != 1) return from_database(typ, seria, data, mag_firma, magazyn);
 
     const Zakres z = wyznacz_zakres(typ, seria, data, magazyn);
-    Pool pool(z);
-    if (!pool.load()) {
+    // The rows whose window holds the date, in key order, read only as far as the first
+    // that still has a free number (a long pool is not read whole for each proposal).
+    if (!lock_scopes({&z})) {
         db::transactions().rollback();
         return 0;
     }
-    for (const dict::WolneRec& r : pool.rows()) {
-        if (r.WOL_DataOd > data) break;
-        if (data > r.WOL_DataDo) continue;
+    auto& t = db::thread_table<dict::WolneRec>();
+    std::vector<db::Value> params;
+    std::string filter = scope_filter(z, params) + " AND WOL_DataOd<=? AND WOL_DataDo>=?";
+    params.insert(params.end(), {db::Value(std::int64_t{data}), db::Value(std::int64_t{data})});
+    db::View<dict::WolneRec> v(t, 0);
+    if (!v.set_filter(std::move(filter), std::move(params)) || !v.open()) {
+        db::transactions().rollback();
+        return 0;
+    }
+    LONG found = 0;
+    while (found == 0 && v.next()) {
+        const dict::WolneRec r = t.rec;
         const db::ErrorState saved = db::thread_error();
         LONG od = r.WOL_NumerOd;
         const bool ok = lowest_free(z, od, r.WOL_NumerDo);
         db::thread_error() = saved;
-        if (ok) return od;
+        if (ok) found = od;
     }
-    return 0;
+    const auto e = db::ERRORCODE();
+    v.close();
+    if (found == 0 && e != 0 && e != db::kErrNoRecord) {
+        db::transactions().rollback();
+        return 0;
+    }
+    return found;
 }
 
 // The highest number of the buffer's header scope, the read of a proposal from the table.

@@ -38,7 +38,7 @@ LONG UsunZWolnych(LONG, SHORT typ, std::string seria, LONG data, LONG numer, LON
         return 6;
     }
     Pool pool(wyznacz_zakres(typ, seria, data, magazyn));
-    if (!pool.load()) return report_read_failure(kProc), 4;
+    if (!pool.load_holding(numer, data)) return report_read_failure(kProc), 4;
     // Overlapping rows all lose the number.
     for (std::size_t i = pool.holding(numer); i < pool.rows().size(); i = pool.holding(numer)) {
         if (const int code = take_from_row(pool, i, data, numer); code != 0) {
