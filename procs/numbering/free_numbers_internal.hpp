@@ -53,6 +53,12 @@ bool lock_header_scope(SHORT typ, SHORT rok, LONG magazyn, std::string_view seri
 std::int64_t header_lock_key(SHORT typ, SHORT rok, LONG magazyn, std::string_view seria);
 std::int64_t scope_lock_key(const Zakres& z);
 
+// The highest (lowest) `num` of the rows `from_where` (" FROM ... WHERE ...") selects, 0 for
+// none. Written as the first row in the index's order rather than MAX/MIN: a plan cached on
+// a table still small then cannot turn into a walk over the whole scope as the table grows.
+std::string highest_sql(std::string_view num, std::string_view from_where);
+std::string lowest_sql(std::string_view num, std::string_view from_where);
+
 // "WOL_GIDFirma=? AND ... AND WOL_Seria=?" with its values.
 std::string scope_filter(const Zakres& z, std::vector<db::Value>& params);
 std::vector<db::Param> scope_params(const Zakres& z);  // the same values, viewing z

@@ -25,8 +25,8 @@ bool lowest_free(const Zakres& z, LONG& od, LONG numer_do) {
     p.push_back(numer_do);
     const std::string num(k.numer);
     std::int32_t m = 0;
-    if (db::EXECSQL_LONG("SELECT COALESCE(MAX(" + num + "),0) FROM YEB." + std::string(k.table) + " WHERE " +
-                             s.where + " AND " + num + ">=? AND " + num + "<=?",
+    if (db::EXECSQL_LONG(highest_sql(num, " FROM YEB." + std::string(k.table) + " WHERE " + s.where + " AND " +
+                                              num + ">=? AND " + num + "<=?"),
                          m, p) != 0)
         return false;
     if (m != 0) od = m + 1;
@@ -96,8 +96,7 @@ struct FileMax {
 };
 FileMax file_max(const HeaderKind& k, const HeaderFields& b) {
     FileMax m{{}, header_scope(k, b.typ, b.rok, b.miesiac, b.seria, b.magazyn, thread_flag() != 0)};
-    m.sql = "SELECT COALESCE(MAX(" + std::string(k.numer) + "),0) FROM YEB." + std::string(k.table) + " WHERE " +
-            m.scope.where;
+    m.sql = highest_sql(k.numer, " FROM YEB." + std::string(k.table) + " WHERE " + m.scope.where);
     return m;
 }
 

@@ -72,8 +72,8 @@ bool find_gap(const GapSearch& q, LONG n, LONG flaga, Gap& g) {
         g.state = GapState::still_held;
         return true;
     }
-    if (db::GETSQL_LONG("SELECT COALESCE(MIN(" + q.num + "),0)" + q.from + q.num + ">?", above, with(n)) == 0 ||
-        db::GETSQL_LONG("SELECT COALESCE(MAX(" + q.num + "),0)" + q.from + q.num + "<?", below, with(n)) == 0)
+    if (db::GETSQL_LONG(lowest_sql(q.num, q.from + q.num + ">?"), above, with(n)) == 0 ||
+        db::GETSQL_LONG(highest_sql(q.num, q.from + q.num + "<?"), below, with(n)) == 0)
         return false;
     g.below = below;
     if (above == 0) {

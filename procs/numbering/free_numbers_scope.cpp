@@ -465,6 +465,19 @@ bool lock_header_scope(SHORT typ, SHORT rok, LONG magazyn, std::string_view seri
     return db::lock_until_transaction_end(header_lock_key(typ, rok, magazyn, seria));
 }
 
+namespace {
+std::string first_sql(std::string_view num, std::string_view from_where, std::string_view order) {
+    const std::string n(num);
+    return "SELECT COALESCE((SELECT " + n + std::string(from_where) + " ORDER BY " + n + std::string(order) +
+           " LIMIT 1),0)";
+}
+}  // namespace
+
+std::string highest_sql(std::string_view num, std::string_view from_where) {
+    return first_sql(num, from_where, " DESC");
+}
+std::string lowest_sql(std::string_view num, std::string_view from_where) { return first_sql(num, from_where, ""); }
+
 std::string scope_filter(const Zakres& z, std::vector<db::Value>& params) {
     params = {db::Value(std::int64_t{z.firma}), db::Value(std::int64_t{z.typ}), db::Value(std::int64_t{z.rok}),
               db::Value(std::int64_t{z.miesiac}), db::Value(std::int64_t{z.magazyn}), db::Value(z.seria)};

@@ -140,9 +140,9 @@ db::Value propose(std::span<const db::Value> a) {
             p.push_back(db::Param(seria));
             p.push_back(od);
             p.push_back(numer_do);
-            auto m = db::query_value("SELECT COALESCE(MAX(" + std::string(k->numer) + "),0) FROM YEB." +
-                                         std::string(k->table) + " WHERE " + used_inside_where(*k, false),
-                                     p);
+            auto m = db::query_value(
+                detail::highest_sql(k->numer, " FROM YEB." + std::string(k->table) + " WHERE " + used_inside_where(*k, false)),
+                p);
             // A header table missing from the database holds nothing.
             if (m && db::value_integer(*m) != 0) od = db::value_integer(*m) + 1;
         }
