@@ -1,14 +1,16 @@
 // Numbering throughput: new trade headers numbered and written (WOL::Autonumeruj) by 1, 4
 // and 16 workers, all in one scope or each in a scope of its own, against a bare locked
 // counter (UPDATE ... SET n = n + 1 RETURNING n, one transaction each) with as many workers
-// on the same engine. Each numbering figure carries "x_counter", its throughput over the
-// counter's with the same workers in this run, and "duplicates", the numbers given twice
-// (always 0); "FromGaps" takes one worker's numbers from a pool of 1,000 one-number gaps.
-// SQLite always; PostgreSQL when YEB_TEST_PG names a database in which the
-// benchmark may create one of its own.
+// on the same engine, the two raced in alternating order in each pair. "x_counter" is the
+// numbering's throughput over the counter's (median and spread of the pairs); "duplicates"
+// counts the numbers given twice (always 0). "FromGaps" takes one worker's numbers from a
+// pool of 1,000 one-number gaps and checks that every one came from a gap. SQLite always;
+// PostgreSQL when YEB_TEST_PG names a database in which the benchmark may create one of its
+// own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "platform/rt/globals.hpp"
 #include "platform/time/time.hpp"
 #include "procs/numbering/free_numbers.hpp"
+#include "bench/paired.hpp"
 #include "shared/configuration_group.hpp"
 
 namespace db = yeb::db;
@@ -50,7 +53,6 @@ struct Counter {
 
 std::string g_pg_admin, g_pg_name;
 std::map<std::string, std::string> g_source;   // engine -> source
-std::map<std::string, double> g_counter_rate;  // "engine/workers" -> operations per second
 
 void fail(const std::string& what) {
     std::fprintf(stderr, "wol_bench: %s: %s\n", what.c_str(), db::FILEERROR().c_str());
@@ -99,10 +101,10 @@ std::string source_of(const std::string& engine) {
     return g_source[engine] = s;
 }
 
-// Runs `op` kOpsPerWorker times on each of `workers` connections at once; the seconds from
+// Runs `op` `ops` times on each of `workers` connections at once; the seconds from
 // the moment all are connected to the moment the last is done, and the failed operations.
 template <class Op>
-std::pair<double, int> race(const std::string& source, int workers, Op op) {
+std::pair<double, int> race(const std::string& source, int workers, Op op, int ops = kOpsPerWorker) {
     std::barrier start(workers + 1);
     std::atomic<int> failed{0};
     std::vector<std::thread> threads;
@@ -111,7 +113,7 @@ std::pair<double, int> race(const std::string& source, int workers, Op op) {
             if (!db::open_thread(source)) fail("worker connection");
             configure();
             start.arrive_and_wait();
-            for (int i = 0; i < kOpsPerWorker; ++i)
+            for (int i = 0; i < ops; ++i)
                 if (!op(k, i)) ++failed;
             db::close_thread();
         });
@@ -168,23 +170,43 @@ void make_gaps(const std::string& source) {
     }
 }
 
+// One pair per iteration: a race of the counter and one of `subject` with as many workers,
+// in alternating order. "x_counter" is the subject's throughput over the counter's (median
+// and 10th/90th percentiles of the pairs).
+template <class Subject>
+void paired_races(benchmark::State& st, const std::string& source, int workers, Subject subject,
+                  int ops = kOpsPerWorker) {
+    std::vector<double> ratios;
+    double seconds = 0;
+    int failed = 0;
+    for (auto _ : st) {
+        const bool subject_first = ratios.size() % 2 == 0;
+        double s[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            const bool is_subject = (side == 0) == subject_first;
+            auto [t, f] = is_subject ? race(source, workers, subject, ops)
+                                     : race(source, workers, [](int, int) { return counter_step(); }, ops);
+            s[is_subject ? 0 : 1] = t;
+            failed += f;
+        }
+        st.SetIterationTime(s[0]);
+        seconds += s[0];
+        if (s[0] > 0) ratios.push_back(s[1] / s[0]);
+    }
+    const auto r = yeb::bench::summarise(std::move(ratios), 0, 0);
+    st.counters["x_counter"] = r.median;
+    st.counters["x_counter_p10"] = r.p10;
+    st.counters["x_counter_p90"] = r.p90;
+    st.counters["ops_per_s"] = static_cast<double>(st.iterations()) * workers * ops / seconds;
+    st.counters["failed"] = failed;
+}
+
 void BM_NumberingFromGaps(benchmark::State& st, std::string engine) {
     const std::string source = source_of(engine);
     if (source.empty()) return st.SkipWithError("YEB_TEST_PG is not set");
     static std::map<std::string, bool> made;
     if (!made[engine]) make_gaps(source), made[engine] = true;
-    double seconds = 0;
-    int failed = 0;
-    for (auto _ : st) {
-        auto [s, f] = race(source, 1, [](int, int) { return number_in("GP", 0); });
-        st.SetIterationTime(s);
-        seconds += s;
-        failed += f;
-    }
-    const double rate = static_cast<double>(st.iterations()) * kOpsPerWorker / seconds;
-    st.counters["ops_per_s"] = rate;
-    st.counters["failed"] = failed;
-    if (const double base = g_counter_rate[engine + "/1"]; base > 0) st.counters["x_counter"] = rate / base;
+    paired_races(st, source, 1, [](int, int) { return number_in("GP", 0); }, kGaps / 10);
     // Every number taken came from a gap: none beyond the highest numbered at the start.
     if (!db::open_main(source)) fail("main connection");
     auto v = db::query_value("SELECT COUNT(*) FROM YEB.TraNag WHERE TrN_TrNSeria='GP' AND TrN_TrNNumer>?",
@@ -192,43 +214,14 @@ void BM_NumberingFromGaps(benchmark::State& st, std::string engine) {
     st.counters["past_the_gaps"] = v ? static_cast<double>(db::value_integer(*v)) : -1;
 }
 
-void BM_Counter(benchmark::State& st, std::string engine) {
-    const std::string source = source_of(engine);
-    if (source.empty()) return st.SkipWithError("YEB_TEST_PG is not set");
-    const int workers = static_cast<int>(st.range(0));
-    double seconds = 0;
-    int failed = 0;
-    for (auto _ : st) {
-        auto [s, f] = race(source, workers, [](int, int) { return counter_step(); });
-        st.SetIterationTime(s);
-        seconds += s;
-        failed += f;
-    }
-    const double rate = static_cast<double>(st.iterations()) * workers * kOpsPerWorker / seconds;
-    g_counter_rate[engine + "/" + std::to_string(workers)] = rate;
-    st.counters["ops_per_s"] = rate;
-    st.counters["failed"] = failed;
-}
-
 void BM_Numbering(benchmark::State& st, std::string engine) {
     const std::string source = source_of(engine);
     if (source.empty()) return st.SkipWithError("YEB_TEST_PG is not set");
     const int workers = static_cast<int>(st.range(0));
     const bool own_scope = st.range(1) != 0;
-    double seconds = 0;
-    int failed = 0;
-    for (auto _ : st) {
-        auto [s, f] =
-            race(source, workers, [&](int k, int i) { return number_step(k, own_scope, i); });
-        st.SetIterationTime(s);
-        seconds += s;
-        failed += f;
-    }
-    const double rate = static_cast<double>(st.iterations()) * workers * kOpsPerWorker / seconds;
-    st.counters["ops_per_s"] = rate;
-    st.counters["failed"] = failed;
-    const double base = g_counter_rate[engine + "/" + std::to_string(workers)];
-    if (base > 0) st.counters["x_counter"] = rate / base;
+    // Races of one worker are made as long as the others, so that they outlast the noise.
+    paired_races(st, source, workers, [&](int k, int i) { return number_step(k, own_scope, i); },
+                 std::max(kOpsPerWorker, 320 / workers));
     if (!db::open_main(source)) fail("main connection");
     auto v = db::query_value(
         "SELECT COUNT(*) FROM (SELECT TrN_TrNSeria, TrN_TrNNumer FROM YEB.TraNag GROUP BY "
@@ -237,22 +230,14 @@ void BM_Numbering(benchmark::State& st, std::string engine) {
 }
 
 void add(const std::string& engine) {
-    for (int workers : {1, 4, 16}) {
-        if (workers == 4) {
-            auto* g = benchmark::RegisterBenchmark(("BM_NumberingFromGaps/" + engine).c_str(),
-                                                   BM_NumberingFromGaps, engine);
-            g->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-        }
-        auto* c =
-            benchmark::RegisterBenchmark(("BM_Counter/" + engine).c_str(), BM_Counter, engine);
-        c->Arg(workers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    auto* g = benchmark::RegisterBenchmark(("BM_NumberingFromGaps/" + engine).c_str(), BM_NumberingFromGaps, engine);
+    g->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+    for (int workers : {1, 4, 16})
         for (int own : {0, 1}) {
             auto* n = benchmark::RegisterBenchmark(
-                ("BM_Numbering/" + engine + (own ? "/ScopePerWorker" : "/OneScope")).c_str(),
-                BM_Numbering, engine);
-            n->Args({workers, own})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+                ("BM_Numbering/" + engine + (own ? "/ScopePerWorker" : "/OneScope")).c_str(), BM_Numbering, engine);
+            n->Args({workers, own})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
         }
-    }
 }
 
 void drop_pg() {
