@@ -12,7 +12,6 @@ namespace {
 struct Refusals {
     std::mutex mu;
     std::set<std::string> names;  // upper case
-    std::atomic<bool> any{false};  // every procedure asks: spare it the case fold when none
 };
 
 Refusals& refusals() {
@@ -20,12 +19,19 @@ Refusals& refusals() {
     return r;
 }
 
-bool refused(std::string_view name) {
+// Every procedure asks: a constant-initialised flag spares it the case fold and the
+// guard of the list's first use when nothing is refused.
+std::atomic<bool> g_any_refused{false};
+
+[[gnu::noinline, gnu::cold]] bool in_refusals(std::string_view name) {
     auto& r = refusals();
-    if (!r.any.load(std::memory_order_acquire)) return false;
     const std::string key = text::upper(name);
     std::lock_guard lock(r.mu);
     return r.names.count(key) != 0;
+}
+
+bool refused(std::string_view name) {
+    return g_any_refused.load(std::memory_order_acquire) && in_refusals(name);
 }
 
 thread_local int t_depth = 0;
@@ -52,14 +58,9 @@ void QZProcedureManagerClass::ZAKONCZENIE() {
 
 ProcedureFrame::ProcedureFrame(std::string_view name) {
     if (refused(name)) return;
-    started_ = open_ = true;
-    ++t_depth;
-}
-
-void ProcedureFrame::close() {
-    if (!open_) return;
-    open_ = false;
-    --t_depth;
+    started_ = true;
+    depth_ = &t_depth;
+    ++*depth_;
 }
 
 void refuse(std::string_view name, bool on) {
@@ -68,14 +69,14 @@ void refuse(std::string_view name, bool on) {
     std::lock_guard lock(r.mu);
     if (on) r.names.insert(std::move(key));
     else r.names.erase(key);
-    r.any.store(!r.names.empty(), std::memory_order_release);
+    g_any_refused.store(!r.names.empty(), std::memory_order_release);
 }
 
 void clear_refusals() {
     auto& r = refusals();
     std::lock_guard lock(r.mu);
     r.names.clear();
-    r.any.store(false, std::memory_order_release);
+    g_any_refused.store(false, std::memory_order_release);
 }
 
 int open_depth() { return t_depth; }

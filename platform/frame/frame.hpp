@@ -41,11 +41,17 @@ public:
     ProcedureFrame& operator=(const ProcedureFrame&) = delete;
     bool started() const { return started_; }
     explicit operator bool() const { return started_; }
-    void close();  // once; further calls do nothing
+    // Once; further calls do nothing. Inline, with the thread's depth counter found at the
+    // start: closing costs no second look-up of the thread's state.
+    void close() {
+        if (depth_ == nullptr) return;
+        --*depth_;
+        depth_ = nullptr;
+    }
 
 private:
     bool started_ = false;
-    bool open_ = false;
+    int* depth_ = nullptr;  // the thread's count of open frames while this one is open
 };
 
 // --- test hooks --------------------------------------------------------------------
