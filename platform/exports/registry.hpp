@@ -82,7 +82,7 @@ bool read_scalar(const yeb_arg& a, T& out) {
         return true;
     } else if constexpr (is_text_v<T>) {
         if (a.kind != YEB_ARG_STRING || a.p == nullptr) return false;
-        out = T(*static_cast<std::string*>(a.p));
+        static_cast<std::string&>(out) = *static_cast<const std::string*>(a.p);
         return true;
     } else if constexpr (std::is_same_v<T, FileRef>) {
         if (a.kind != YEB_ARG_OBJECT) return false;
@@ -106,13 +106,14 @@ void write_scalar(yeb_arg& a, const T& v) {
     }
 }
 
-// By value, or const reference (also by value).
+// By value, or const reference (also by value). The value is handed over, not copied
+// again: each slot is read once per call.
 template <class P>
 struct Slot {
     using T = std::remove_cvref_t<P>;
     T value{};
     bool load(const yeb_arg& a) { return read_scalar(a, value); }
-    P get() { return value; }
+    P get() { return std::move(value); }
     void store(yeb_arg&) {}
 };
 
@@ -126,7 +127,7 @@ struct Slot<std::optional<T>> {
         value = std::move(v);
         return true;
     }
-    std::optional<T> get() { return value; }
+    std::optional<T> get() { return std::move(value); }
     void store(yeb_arg&) {}
 };
 
@@ -152,6 +153,21 @@ struct Slot<T&> {
 
 template <class T>
 struct Slot<const T&> : Slot<T> {};
+
+// A text the procedure only reads is the caller's own string, lent for the call: the
+// caller keeps it unchanged until the thunk returns, and whatever the procedure writes
+// through its other arguments goes back only after it returned.
+template <>
+struct Slot<const std::string&> {
+    const std::string* text = nullptr;
+    bool load(const yeb_arg& a) {
+        if (a.kind != YEB_ARG_STRING || a.p == nullptr) return false;
+        text = static_cast<const std::string*>(a.p);
+        return true;
+    }
+    const std::string& get() { return *text; }
+    void store(yeb_arg&) {}
+};
 
 template <class T>
 struct Slot<MayBeAbsent<T>> {
