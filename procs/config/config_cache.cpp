@@ -1,26 +1,37 @@
 #include "procs/config/config_cache.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 namespace yeb::config::cache {
+namespace detail {
+
+void Index::build(const std::vector<std::optional<std::uint32_t>>& keys) {
+    slots_.clear();
+    std::size_t n = 0;
+    for (const auto& k : keys) n += k.has_value();
+    if (n == 0) return;
+    std::size_t size = 2;
+    shift_ = 63;
+    while (size < 2 * n) size *= 2, --shift_;
+    mask_ = size - 1;
+    slots_.assign(size, Slot{});
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i]) continue;
+        const std::uint32_t k = *keys[i];
+        std::size_t h = spread(k);
+        while (slots_[h].at >= 0 && slots_[h].key != k) h = (h + 1) & mask_;
+        if (slots_[h].at < 0) slots_[h] = Slot{k, static_cast<std::int32_t>(i)};  // the first of equal keys
+    }
+}
+
+}  // namespace detail
+
 namespace {
 
-// One built pair of caches; never changed once published, only replaced whole.
-struct Snapshot {
-    std::vector<KoncEntry> konc;
-    std::vector<SkoncEntry> skonc;
-    // The (number, line) pairs of each, packed in the same order: the search runs over
-    // these, not over the entries and their texts.
-    std::vector<std::int64_t> konc_keys, skonc_keys;
-    std::optional<shared::TGID> workstation;  // whose rows SKONC holds
-};
-
-std::int64_t key_of(LONG numer, SHORT lp) {
-    return (static_cast<std::int64_t>(numer) << 16) + (static_cast<std::int64_t>(lp) + 32768);
-}
+using detail::Snapshot;
+using detail::ThreadView;
 
 // The published snapshot and its generation. A reader compares the generation it holds
 // with the published one (one atomic load) and takes the lock only when the caches were
@@ -32,30 +43,23 @@ struct Caches {
     std::atomic<std::uint64_t> generation{1};
 };
 
-Caches& caches() {
-    // Never destroyed: threads still running at process exit may read a variable.
-    static Caches* c = new Caches;
-    return *c;
-}
+// Never destroyed: threads still running at process exit may read a variable. Made when
+// the library loads, so that a read finds it without a guard.
+Caches& g_caches = *new Caches;
 
-struct ThreadView {
-    std::uint64_t generation = 0;
-    std::shared_ptr<const Snapshot> snapshot;
-};
-thread_local ThreadView t_view;
+// The thread's view, reached in one look-up: a plain pointer needs no guard of its
+// first use. The view itself, which holds a snapshot, is made on the thread's first read
+// and let go when the thread ends.
+thread_local ThreadView* t_view = nullptr;
 
-const Snapshot* view() {
-    Caches& c = caches();
-    if (t_view.generation != c.generation.load(std::memory_order_acquire)) {
-        std::lock_guard lock(c.mu);
-        t_view.snapshot = c.current;
-        t_view.generation = c.generation.load(std::memory_order_relaxed);
-    }
-    return t_view.snapshot.get();
+[[gnu::noinline]] ThreadView& first_view() {
+    thread_local ThreadView owned;
+    t_view = &owned;
+    return owned;
 }
 
 void publish(std::shared_ptr<const Snapshot> s) {
-    Caches& c = caches();
+    Caches& c = g_caches;
     std::shared_ptr<const Snapshot> old;
     {
         std::lock_guard lock(c.mu);
@@ -65,58 +69,45 @@ void publish(std::shared_ptr<const Snapshot> s) {
     }
 }
 
-bool same_workstation(const shared::TGID& a, const shared::TGID& b) {
-    return a.GIDTyp == b.GIDTyp && a.GIDFirma == b.GIDFirma && a.GIDNumer == b.GIDNumer;
-}
-
-template <class E>
-const E* lookup(const std::vector<E>& v, const std::vector<std::int64_t>& keys, LONG numer, SHORT lp) {
-    // Keys are looked up at random: a search without branches on the comparison.
-    const std::int64_t k = key_of(numer, lp);
-    std::size_t len = keys.size();
-    if (len == 0) return nullptr;
-    const std::int64_t* base = keys.data();
-    while (len > 1) {
-        const std::size_t half = len / 2;
-        base += base[half - 1] < k ? half : 0;
-        len -= half;
-    }
-    if (*base != k) return nullptr;
-    return &v[static_cast<std::size_t>(base - keys.data())];
-}
-
 }  // namespace
+
+ThreadView& detail::thread_view() {
+    Caches& c = g_caches;
+    ThreadView& v = t_view != nullptr ? *t_view : first_view();
+    if (v.generation != c.generation.load(std::memory_order_acquire)) {
+        std::lock_guard lock(c.mu);
+        v.snapshot = c.current;
+        v.generation = c.generation.load(std::memory_order_relaxed);
+    }
+    return v;
+}
 
 void replace(std::vector<KoncEntry> konc, std::vector<SkoncEntry> skonc, const shared::TGID& workstation) {
     auto s = std::make_shared<Snapshot>();
     s->konc = std::move(konc);
     s->skonc = std::move(skonc);
-    for (const auto& e : s->konc) s->konc_keys.push_back(key_of(e.NUMER, e.LP));
-    for (const auto& e : s->skonc) s->skonc_keys.push_back(key_of(e.NUMER, e.LP));
+    std::vector<std::optional<std::uint32_t>> keys;
+    for (const auto& e : s->konc) keys.emplace_back(detail::key_of(e.NUMER, e.LP));
+    s->konc_index.build(keys);
+    keys.clear();
+    for (const auto& e : s->skonc) {
+        if (e.NUMER == static_cast<SHORT>(e.NUMER)) keys.emplace_back(detail::key_of(static_cast<SHORT>(e.NUMER), e.LP));
+        else keys.emplace_back();
+    }
+    s->skonc_index.build(keys);
     s->workstation = workstation;
     publish(std::move(s));
 }
 
 void release() { publish(nullptr); }
 
-const KoncEntry* find_konc(SHORT numer, SHORT lp) {
-    const Snapshot* s = view();
-    return s ? lookup(s->konc, s->konc_keys, numer, lp) : nullptr;
-}
-
-const SkoncEntry* find_skonc(const shared::TGID& workstation, SHORT numer, SHORT lp) {
-    const Snapshot* s = view();
-    if (s == nullptr || !s->workstation || !same_workstation(*s->workstation, workstation)) return nullptr;
-    return lookup(s->skonc, s->skonc_keys, numer, lp);
-}
-
 std::size_t konc_size() {
-    const Snapshot* s = view();
+    const Snapshot* s = detail::thread_view().snapshot.get();
     return s ? s->konc.size() : 0;
 }
 
 std::size_t skonc_size() {
-    const Snapshot* s = view();
+    const Snapshot* s = detail::thread_view().snapshot.get();
     return s ? s->skonc.size() : 0;
 }
 

@@ -1,7 +1,5 @@
 #include "procs/config/config_variables.hpp"
 
-#include <algorithm>
-#include <tuple>
 #include <vector>
 
 #include "platform/dictionary/configuration_tables.hpp"
@@ -40,7 +38,12 @@ void key_konfig(db::Table<KonfigRec>& t, SHORT numer, SHORT lp) {
     t.rec.Kon_Lp = lp;
 }
 
-bool blank(std::string_view s) { return text::clip(s).empty(); }
+// Nothing but U+0020 blanks (what text::clip leaves empty), without a call: every read asks.
+bool blank(std::string_view s) {
+    for (const char c : s)
+        if (c != ' ') return false;
+    return true;
+}
 
 // The Konfig row read and changed by `change`, then written: 0, or the failing step's code.
 template <class F>
@@ -59,24 +62,30 @@ LONG rewrite_konfig(std::string_view procedure, SHORT numer, SHORT lp, F&& chang
 
 }  // namespace
 
-std::string Pobierz_Zmienna_Konfig(std::string stanowisko, SHORT numer, SHORT lp, std::string domyslna,
-                                   std::string opis) {
+std::string Pobierz_Zmienna_Konfig(const std::string& stanowisko, SHORT numer, SHORT lp,
+                                   const std::string& domyslna, const std::string& opis) {
     frame::ProcedureFrame f("Pobierz_Zmienna_Konfig");
     if (!f) return {};
-    auto* kon = open_table<KonfigRec>();
-    if (kon == nullptr) return {};
-    auto* stk = open_table<StaKonfigRec>();
-    if (stk == nullptr) return {};
+    const cache::Reader caches;
+    // Both tables are checked open first, as every read does; tables this thread found open
+    // while the connections stood as they stand now are open still, so a read the caches
+    // answer skips the check.
+    if (const std::uint64_t state = db::connection_state(); caches.tables_checked() != state) {
+        if (!db::open_tables<KonfigRec, StaKonfigRec>()) return {};
+        caches.tables_checked() = state;
+    }
 
     const bool per_workstation = !blank(stanowisko);
     BYTE system = 0;
     std::string value;
 
-    if (const cache::KoncEntry* e = cache::find_konc(numer, lp)) {
+    if (const cache::KoncEntry* e = caches.konc(numer, lp)) {
         system = e->SYSTEM;
         if (!per_workstation || system != 1) return e->WARTOSC;
         value = e->WARTOSC;
     } else {
+        auto* kon = open_table<KonfigRec>();
+        if (kon == nullptr) return {};
         value = text::cut(domyslna, kValueWidth);
         key_konfig(*kon, numer, lp);
         if (kon->get(0)) {
@@ -101,8 +110,10 @@ std::string Pobierz_Zmienna_Konfig(std::string stanowisko, SHORT numer, SHORT lp
     if (!per_workstation || system != 1) return value;
 
     const TGID ws = TGID::from_string(stanowisko);
-    if (const cache::SkoncEntry* e = cache::find_skonc(ws, numer, lp)) return e->SYSTEM == 1 ? e->WARTOSC : value;
+    if (const cache::SkoncEntry* e = caches.skonc(ws, numer, lp)) return e->SYSTEM == 1 ? e->WARTOSC : value;
 
+    auto* stk = open_table<StaKonfigRec>();
+    if (stk == nullptr) return {};
     stk->clear();
     detail::key_workstation_row(stk->rec, ws, lp, numer);
     if (stk->get(0)) return stk->rec.StK_System == 1 ? stk->rec.StK_Wartosc : value;
@@ -177,13 +188,6 @@ void Konfig_Cache_init() {
         if (db::ERRORCODE() != db::kErrNoRecord) return;
         v.close();
     }
-    // The table's key order leads with the line; the caches are searched by number first.
-    std::stable_sort(konc.begin(), konc.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.NUMER, a.LP) < std::tie(b.NUMER, b.LP);
-    });
-    std::stable_sort(skonc.begin(), skonc.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.NUMER, a.LP) < std::tie(b.NUMER, b.LP);
-    });
     cache::replace(std::move(konc), std::move(skonc), ws);
 }
 

@@ -23,8 +23,8 @@ inline constexpr std::size_t kDescriptionWidth = 255;  // Kon_Opis
 
 // The value of (numer, lp), or of a workstation's override; "" when the tables cannot be
 // opened or the procedure frame refuses.
-std::string Pobierz_Zmienna_Konfig(std::string stanowisko, SHORT numer, SHORT lp,
-                                   std::string domyslna, std::string opis);
+std::string Pobierz_Zmienna_Konfig(const std::string& stanowisko, SHORT numer, SHORT lp,
+                                   const std::string& domyslna, const std::string& opis);
 // 0 written; otherwise the table error code (a missing row is not created).
 LONG Ustaw_zmienna_konfig(SHORT numer, SHORT lp, std::string wartosc);
 LONG Ustaw_status_zmiennej_konfig(SHORT numer, SHORT lp, BYTE status);
