@@ -63,15 +63,15 @@ void BM_ExportedCachedOverSql(benchmark::State& state) {
         if (std::string_view(table[k].name) == "POBIERZ_ZMIENNA_KONFIG@FSBSSSBSB") read = &table[k];
     if (read == nullptr) return state.SkipWithError("POBIERZ_ZMIENNA_KONFIG is not exported");
     std::string station, fallback = "x", description, value;
+    // Each argument written whole, as a caller fills them in: an array cleared first and
+    // then written costs the harness more than the cached read itself.
+    const auto text = [](std::string& s) { return yeb_arg{YEB_ARG_STRING, 0, 0, 0, &s}; };
+    const auto number = [](std::int64_t v) { return yeb_arg{YEB_ARG_INT, 0, v, 0, nullptr}; };
     const auto call = [&](int i) {
-        yeb_arg args[5] = {};
-        args[0].kind = YEB_ARG_STRING, args[0].p = &station;
-        args[1].kind = YEB_ARG_INT, args[1].i = number_at(i);
-        args[2].kind = YEB_ARG_INT, args[2].i = 0;
-        args[3].kind = YEB_ARG_STRING, args[3].p = &fallback;
-        args[4].kind = YEB_ARG_STRING, args[4].p = &description;
-        yeb_arg result{};
-        result.kind = YEB_ARG_STRING, result.p = &value;
+        yeb_arg args[5];
+        args[0] = text(station), args[1] = number(number_at(i)), args[2] = number(0);
+        args[3] = text(fallback), args[4] = text(description);
+        yeb_arg result = text(value);
         benchmark::DoNotOptimize(read->thunk(args, 5, &result));
     };
     cfg::KONFIG_CACHE_RELEASE();
