@@ -37,6 +37,11 @@ BYTE halve(Number& n) {
     n.value = n.value * num::Decimal::from_units(5, 1);
     return static_cast<BYTE>(n.value.scale());
 }
+// Reads its text while it writes the reference: a caller may give one string for both.
+std::string relay(const std::string& in, std::string& out) {
+    out = "nowy";
+    return in + "|" + out;
+}
 void boom() { throw std::runtime_error("kaboom"); }
 void nothing() {}
 
@@ -69,6 +74,7 @@ YEB_EXPORT("TEST", "DF_ZALOGUJ@FRSCRSC", zaloguj)
 YEB_EXPORT("TEST", "DFPOBIERZKOLEJKESTEROWNIKOW@F16G_QTSTEROWNIKIDFUC", kolejka)
 YEB_EXPORT("TEST", "SUMA@FOLSRL", sum)
 YEB_EXPORT("TEST", "ECHO@FSBD", echo)
+YEB_EXPORT("TEST", "PRZEKAZ@FSBRSB", relay)
 YEB_EXPORT("TEST", "BOOM@F", boom)
 YEB_EXPORT_MIXED_CASE("TEST", "Polowa@F6Number", halve)
 YEB_EXPORT_PLAIN("TEST", "TEST:Plain", "", nothing)
@@ -83,7 +89,7 @@ exports::ExportTable table() {
 
 TEST(Exports, TableListsRegistrationsWithCodesAndResults) {
     auto t = table();
-    ASSERT_EQ(t.entries().size(), 8u);
+    ASSERT_EQ(t.entries().size(), 9u);
     const yeb_export* e = t.find("SUMA@FOLSRL");
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->params, "OLSRL");
@@ -165,6 +171,19 @@ TEST(Exports, TypedCallsWriteBackAndObjectsPassThrough) {
     wrong.emplace_back(1);
     EXPECT_EQ(exports::call(*t.find("DFPOBIERZKOLEJKESTEROWNIKOW@F16G_QTSTEROWNIKIDFUC"), wrong).status,
               YEB_CALL_BAD_ARGS);
+}
+
+// A text the procedure only reads is the caller's own string, lent for the call: given
+// again as a reference, it still reads as the caller gave it while the procedure writes
+// the reference, which reaches the caller only when the procedure returned.
+TEST(Exports, ALentTextIsNotChangedByAReferenceWrittenMeanwhile) {
+    auto t = table();
+    std::string same = "stary", result;
+    yeb_arg args[2] = {{YEB_ARG_STRING, 0, 0, 0, &same}, {YEB_ARG_STRING, 0, 0, 0, &same}};
+    yeb_arg r{YEB_ARG_STRING, 0, 0, 0, &result};
+    ASSERT_EQ(t.find("PRZEKAZ@FSBRSB")->thunk(args, 2, &r), YEB_CALL_OK);
+    EXPECT_EQ(result, "stary|nowy");
+    EXPECT_EQ(same, "nowy");
 }
 
 std::string g_reported;

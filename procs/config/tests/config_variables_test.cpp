@@ -149,6 +149,52 @@ TEST_P(ConfigVariables, AnotherWorkstationGetsItsOwnValueWhileTheCacheIsFilled) 
     EXPECT_EQ(sql_text(kStkValue, {third.GIDNumer, 20}), "firma");
 }
 
+// Numbers and lines at the edges of their range, negative ones, and enough rows to fill
+// the caches' index past its first probes: each is answered from the caches exactly as the
+// tables hold it, and a neighbouring key that has no row is not taken for one that has.
+TEST_P(ConfigVariables, CachesAnswerEveryKeyAsTheTablesHoldIt) {
+    struct Key {
+        SHORT numer, lp;
+    };
+    std::vector<Key> keys = {{-32768, -32768}, {-32768, 32767}, {32767, -32768}, {32767, 32767}, {-1, -1},
+                             {-1, 0},          {0, -1},         {1, 0},          {0, 1},          {256, 1}};
+    for (SHORT n = 400; n < 700; ++n) keys.push_back({n, static_cast<SHORT>(n % 3 - 1)});
+    const auto value = [](const Key& k) { return std::to_string(k.numer) + "/" + std::to_string(k.lp); };
+    for (const Key& k : keys)
+        ASSERT_EQ(db::EXECSQL("INSERT INTO YEB.Konfig (Kon_Numer, Kon_Lp, Kon_System, Kon_Status, Kon_Wartosc, "
+                              "Kon_Opis) VALUES (?, ?, 0, 0, ?, '')",
+                              {k.numer, k.lp, value(k)}),
+                  0)
+            << db::FILEERROR();
+    stakonfig_row(here, -32768, 1, "skrajny");
+    Konfig_Cache_init();
+    ASSERT_EQ(cache::konc_size(), keys.size());
+    // Changed under the caches: a cached answer is told from a read of the tables.
+    ASSERT_EQ(db::EXECSQL("UPDATE YEB.Konfig SET Kon_Wartosc = 'z tabeli'"), 0);
+    for (const Key& k : keys)
+        EXPECT_EQ(Pobierz_Zmienna_Konfig("", k.numer, k.lp, "?", ""), value(k)) << k.numer << "/" << k.lp;
+    const cache::Reader caches;
+    ASSERT_NE(caches.skonc(here, -32768, 0), nullptr);
+    EXPECT_EQ(caches.skonc(here, -32768, 0)->WARTOSC, "skrajny");
+    EXPECT_EQ(caches.skonc(other, -32768, 0), nullptr);
+    for (const Key& k : std::vector<Key>{{0, 0}, {1, -1}, {-1, 1}, {255, 1}, {256, 0}, {-32767, -32768}, {32767, 32766}})
+        EXPECT_EQ(caches.konc(k.numer, k.lp), nullptr) << k.numer << "/" << k.lp;
+    EXPECT_EQ(caches.skonc(here, 0, 0), nullptr);
+}
+
+// A cached read skips the check-open only while the connections stand as they stood when
+// its thread last found the tables open: with the database closed it answers as the
+// tables do, empty.
+TEST_P(ConfigVariables, ACachedReadAfterTheDatabaseClosedAnswersEmpty) {
+    konfig_row(70, 0, "zapamiętana");
+    Konfig_Cache_init();
+    EXPECT_EQ(read(70), "zapamiętana");
+    db::close_main();
+    EXPECT_EQ(read(70), "");
+    ASSERT_TRUE(db::open_main(source_)) << db::FILEERROR();
+    EXPECT_EQ(read(70), "zapamiętana");
+}
+
 // Two connections create the same variable at once: one row, and both callers answer the
 // value that row holds, whatever default each passed.
 TEST_P(ConfigVariables, InsertRaceEndsWithOneRowAndOneValue) {
