@@ -41,7 +41,8 @@ std::string temp_folder() {
     return t.empty() ? "/tmp" : t;
 }
 
-std::string install_folder() {
+namespace {
+std::string find_install_folder() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&install_folder), &info) == 0 || info.dli_fname == nullptr)
         throw OsError("the folder of the platform library cannot be found");
@@ -53,6 +54,13 @@ std::string install_folder() {
         ::free(real);
     }
     return parent_of(parent_of(lib));
+}
+}  // namespace
+
+std::string install_folder() {
+    // The library does not move while it is loaded; dladdr walks its symbols on every call.
+    static const std::string folder = find_install_folder();
+    return folder;
 }
 
 std::string user_data_folder() {
