@@ -121,6 +121,9 @@ public:
     // False once the connection is known to be unusable.
     virtual bool alive() const = 0;
     virtual std::int64_t connection_id() = 0;  // the server process id / our own number
+    // True when what the connection was opened on is no longer there under its name
+    // (SQLite: the file renamed, removed or replaced since the open).
+    virtual bool target_moved() { return false; }
 
     const DriverError& last_error() const { return error_; }
     // Bumped by every statement that may have written and by every transaction end:

@@ -48,6 +48,10 @@ public:
     std::string connection_id_query() const;
     // Read-uncommitted isolation for the session ("" where it does not apply).
     std::string read_uncommitted() const;
+    // True where a connection holds nothing of who opened it nor of its name (SQLite: a
+    // file, no login, no server session): one open connection serves every open of the
+    // same source, whatever login or application name the next open gives.
+    bool connection_serves_any_login() const { return engine_ == Engine::sqlite; }
     // The script that turns a floating-point column of a table into DECIMAL(precision,
     // scale), each value rounded to the scale: SQLite keeps the units in a new integer
     // column put in its place, PostgreSQL changes the column's type.

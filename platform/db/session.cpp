@@ -19,6 +19,9 @@ struct Main {
     std::recursive_mutex use;  // held while a thread uses conn
     std::shared_ptr<Connection> conn;
     std::atomic<Connection*> raw{nullptr};  // conn.get()
+    // What a disconnect put aside where a connection serves any login: the next open of
+    // the same source takes it up again instead of reading the company's schema anew.
+    std::shared_ptr<Connection> parked;
     std::string source;
     OpenOptions opt;
     std::atomic<std::thread::id> thread{};  // the main thread; none: the default id
@@ -113,11 +116,33 @@ std::string main_source() {
 }
 
 namespace {
-bool same_options(const OpenOptions& a, const OpenOptions& b) {
-    return a.application_name == b.application_name && a.busy_timeout_ms == b.busy_timeout_ms &&
-           a.read_uncommitted == b.read_uncommitted && a.role == b.role;
+// Whether the open connection `c`, opened with `have`, is what an open with `want` would
+// make. Where a connection carries no login nor name, the application name tells nothing
+// apart, and read-uncommitted asked for anew is set by the caller after the open.
+bool serves(const Connection& c, const OpenOptions& have, const OpenOptions& want) {
+    if (have.busy_timeout_ms != want.busy_timeout_ms || have.role != want.role) return false;
+    if (!c.dialect().connection_serves_any_login())
+        return have.application_name == want.application_name && have.read_uncommitted == want.read_uncommitted;
+    return have.read_uncommitted == want.read_uncommitted || want.read_uncommitted;
 }
 }  // namespace
+
+// Under m.m: the connection put aside by a disconnect, when it is what an open of `source`
+// with `opt` on this thread would make; anything else put aside is dropped.
+std::shared_ptr<Connection> take_parked(Main& m, std::string_view source, const OpenOptions& opt) {
+    std::shared_ptr<Connection> p = std::move(m.parked);
+    if (p && m.source == source && serves(*p, m.opt, opt) && p->alive() && !p->in_transaction() &&
+        !p->target_moved() && m.thread.load(std::memory_order_acquire) == std::this_thread::get_id())
+        return p;
+    return nullptr;
+}
+
+bool main_serves(std::string_view source) {
+    auto& m = main_db();
+    std::lock_guard l(m.m);
+    return m.conn && m.source == source && m.conn->alive() && m.conn->dialect().connection_serves_any_login() &&
+           m.thread.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
 
 bool open_main(std::string_view source, const OpenOptions& opt) {
     {
@@ -126,10 +151,20 @@ bool open_main(std::string_view source, const OpenOptions& opt) {
         auto& m = main_db();
         std::lock_guard u(m.use);
         std::lock_guard l(m.m);
-        if (m.conn && m.source == source && same_options(m.opt, opt) && m.conn->alive() &&
+        if (m.conn && m.source == source && serves(*m.conn, m.opt, opt) && m.conn->alive() &&
             !m.conn->in_transaction() && m.thread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+            m.opt = opt;  // a reconnect by the layer applies what was asked last
             clear_error();
             return true;
+        }
+        if (!m.conn) {
+            if (auto p = take_parked(m, source, opt)) {
+                m.set_conn(std::move(p));
+                m.opt = opt;
+                m.epoch = g_epoch++;
+                clear_error();
+                return true;
+            }
         }
     }
     auto c = connect(source, opt);
@@ -182,6 +217,7 @@ void close_main() {
     auto& m = main_db();
     std::lock_guard u(m.use);
     std::lock_guard l(m.m);
+    m.parked.reset();
     m.set_conn(nullptr);
     m.thread.store(std::thread::id{}, std::memory_order_release);
     m.epoch = g_epoch++;
@@ -199,6 +235,8 @@ void disconnect_thread() {
         auto& m = main_db();
         std::lock_guard u(m.use);
         std::lock_guard l(m.m);
+        if (m.conn && m.conn->dialect().connection_serves_any_login() && !m.conn->in_transaction())
+            m.parked = m.conn;
         m.set_conn(nullptr);
         m.epoch = g_epoch++;
     }
@@ -243,12 +281,17 @@ Lease::Lease() {
         // the main thread after a disconnect: connect again from the same source
         std::unique_lock l(m.m);
         if (!m.source.empty() && !m.conn) {
-            std::string source = m.source;
-            OpenOptions opt = m.opt;
-            l.unlock();
-            auto fresh = reconnect(source, opt);
-            l.lock();
-            if (fresh && !m.conn) m.set_conn(std::shared_ptr<Connection>(std::move(fresh)));
+            if (auto p = take_parked(m, m.source, m.opt)) {
+                m.set_conn(std::move(p));
+                m.epoch = g_epoch++;
+            } else {
+                std::string source = m.source;
+                OpenOptions opt = m.opt;
+                l.unlock();
+                auto fresh = reconnect(source, opt);
+                l.lock();
+                if (fresh && !m.conn) m.set_conn(std::shared_ptr<Connection>(std::move(fresh)));
+            }
         }
         c = m.raw.load(std::memory_order_acquire);
     }

@@ -36,6 +36,10 @@ void clear_failed_connection();
 
 // The source the main connection was opened from ("" before the first open_main).
 std::string main_source();
+// True when the main connection is open on `source` for the calling thread and serves any
+// login there (see Dialect): a check that would open a connection of its own on that
+// source can lease the main one instead.
+bool main_serves(std::string_view source);
 // Closes the main connection and forgets the main thread (the process's last close).
 void close_main();
 

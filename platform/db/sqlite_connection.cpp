@@ -181,6 +181,10 @@ public:
     }
     bool in_transaction() const override { return sqlite3_get_autocommit(db_) == 0; }
     bool alive() const override { return true; }
+    bool target_moved() override {
+        int moved = 0;
+        return sqlite3_file_control(db_, "YEB", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0;
+    }
     std::int64_t connection_id() override { return id_; }
 
     // Maps the engine's failure to the driver codes.

@@ -1,7 +1,9 @@
 #include "procs/startup/database_checks.hpp"
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/db/dialect.hpp"
 #include "platform/db/error.hpp"
@@ -130,11 +132,23 @@ LONG SPRAWDZKOLEJNOSCSORTOWANIA(LONG) {
     if (!ok) return ado_error(why);
     db::Source src;
     if (!db::parse_source(target.source, src)) return ado_error("niepoprawne źródło bazy");
+    // Where the main connection stands for any login on this source, a second one would
+    // only read the company's schema again.
+    std::optional<db::Lease> lease;
+    std::unique_ptr<db::Connection> own;
+    if (db::main_serves(target.source)) lease.emplace();
     os::wipe(target.source);
-    db::DriverError err;
-    auto conn = db::Connection::open(src, db::OpenOptions{}, &err);
+    if (!lease || !*lease) {
+        lease.reset();
+        db::DriverError err;
+        own = db::Connection::open(src, db::OpenOptions{}, &err);
+        if (!own) {
+            os::wipe(src.target);
+            return ado_error(err.message);
+        }
+    }
     os::wipe(src.target);
-    if (!conn) return ado_error(err.message);
+    db::Connection* conn = own ? own.get() : lease->get();
 
     // The comparison runs in the collation of the system table's text column.
     const std::string probe =

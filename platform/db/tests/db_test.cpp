@@ -964,6 +964,59 @@ TEST_P(DbTest, DictionarySchemaCreatesUpgradesAndChecks) {
     EXPECT_EQ(s.rec.SES_Modul, "Handel");
 }
 
+// Opening the main connection again (a start does it three times over) keeps the open one
+// where it serves the new open: on SQLite whatever application name or isolation is asked,
+// also after a disconnect, but never on a file that was replaced meanwhile; on PostgreSQL
+// only an open that asks the same. Another busy timeout always connects anew.
+TEST_P(DbTest, OpeningTheMainConnectionAgainKeepsItWhereItServes) {
+    const bool sqlite = GetParam() == db::Engine::sqlite;
+    struct Case {
+        const char* what;
+        bool disconnect, replace_file;
+        db::OpenOptions opt;
+        bool kept_on_sqlite, kept_on_postgres;
+    };
+    db::OpenOptions named, uncommitted, patient;
+    named.application_name = "yeb:2:17";
+    uncommitted.read_uncommitted = true;
+    patient.busy_timeout_ms = 20000;
+    const Case cases[] = {
+        {"the same options", false, false, {}, true, true},
+        {"another application name", false, false, named, true, false},
+        {"read-uncommitted asked for", false, false, uncommitted, true, false},
+        {"another busy timeout", false, false, patient, false, false},
+        {"after a disconnect", true, false, {}, true, false},
+        {"after a disconnect and the file replaced", true, true, {}, false, false},
+    };
+    const std::string copy = scratch_.path() + ".copy";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.replace_file && !sqlite) continue;
+        ASSERT_TRUE(db::open_main(source_)) << db::FILEERROR();
+        auto& t = open_table();
+        if (c.replace_file) {
+            fs::remove(copy);
+            ASSERT_EQ(db::EXECSQL("VACUUM YEB INTO '" + copy + "'"), 0) << db::FILEERROR();
+            add(t, 900, "only in the file replaced");
+            // Nothing left in the journal beside the file, that the new one would read.
+            ASSERT_EQ(db::EXECSQL("PRAGMA YEB.wal_checkpoint(TRUNCATE)"), 0) << db::FILEERROR();
+        }
+        const std::int64_t before = db::thread_connection()->connection_id();
+        if (c.disconnect) db::disconnect_thread();
+        if (c.replace_file) fs::rename(copy, scratch_.path());
+        ASSERT_TRUE(db::open_main(source_, c.opt)) << db::FILEERROR();
+        ASSERT_NE(db::thread_connection(), nullptr);
+        EXPECT_EQ(db::thread_connection()->connection_id() == before, sqlite ? c.kept_on_sqlite : c.kept_on_postgres);
+        std::int32_t n = -1;
+        ASSERT_EQ(db::EXECSQL_LONG("SELECT COUNT(*) FROM YEB.TestT WHERE T_Id = 900", n), 0) << db::FILEERROR();
+        EXPECT_EQ(n, 0);
+        // A table open on the connection before is opened again, on what is there now.
+        ASSERT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<Rec>()), 0) << db::FILEERROR();
+        t.rec.T_Id = 900;
+        EXPECT_FALSE(t.get(0));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbTest, ::testing::Values(db::Engine::sqlite, db::Engine::postgres),
                          [](const auto& i) { return i.param == db::Engine::sqlite ? "SQLite" : "PostgreSQL"; });
 

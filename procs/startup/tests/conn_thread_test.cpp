@@ -79,7 +79,10 @@ TEST_P(ConnThread, RebuiltTextsMakeTheThreadConnectionAgain) {
     yeb::shared::Grupa_konfiguracji::update([](auto& g) { g.SesjaId = 42; });
     st::SETCONNECTIONSTR(login_, "other");
     const auto after = connection_id();
-    EXPECT_NE(after, before);
+    // New texts name a new server session; an embedded file's connection holds nothing of
+    // them and is kept, so that a start opens the company file once.
+    if (pg()) EXPECT_NE(after, before);
+    else EXPECT_EQ(after, before);
     EXPECT_EQ(st::CREATEOGLOBALADOCONNECTION(), 0);
     EXPECT_EQ(connection_id(), after);
     EXPECT_NE(st::GlobalADOConnectStringThr().text.find(":42::0"), std::string::npos);
