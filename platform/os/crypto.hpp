@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ std::optional<Bytes> aes256gcm_open(ByteView key, ByteView blob, ByteView aad = 
 // Overwrites memory that held a secret (a password, a key, a connection text with a
 // password in it). A plain loop or memset before the memory is freed is a dead store the
 // compiler may drop; this one it may not (OPENSSL_cleanse).
+// PBKDF2 with HMAC-SHA-256 of `rounds` rounds into `key`; false when it cannot be made.
+bool pbkdf2_sha256(std::string_view phrase, ByteView salt, int rounds, std::span<std::uint8_t> key);
+// True when `der` is a PKCS#12 container whose integrity check opens with `password`.
+bool pkcs12_opens(ByteView der, std::string_view password);
+
 void cleanse(void* data, std::size_t size);
 // The elements of a contiguous container (std::string, std::vector, std::array).
 template <class C>

@@ -1,7 +1,6 @@
 #include "procs/login/sso_client.hpp"
 
 #include <nlohmann/json.hpp>
-#include <openssl/pkcs12.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -294,15 +293,8 @@ bool install_sso_certificate(std::string_view der, std::string_view password, st
         if (why) *why = std::move(text);
         return false;
     };
-    {
-        const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-        PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
-        std::string pass(password);
-        const bool opens = p12 != nullptr && PKCS12_verify_mac(p12, pass.c_str(), static_cast<int>(pass.size())) == 1;
-        os::wipe(pass);
-        PKCS12_free(p12);
-        if (!opens) return fail("the certificate is not a PKCS#12 container, or does not open with this password");
-    }
+    if (!os::pkcs12_opens(os::as_bytes(der), password))
+        return fail("the certificate is not a PKCS#12 container, or does not open with this password");
     startup::AESQZClass aes;
     std::string certificate = aes.SZYFRUJ(der), secret = aes.SZYFRUJ(password);
     if (certificate.empty() || secret.empty())

@@ -1,6 +1,5 @@
 #include "procs/startup/stored_logins.hpp"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,9 +70,7 @@ std::string cut_chars(std::string s, std::size_t n) {
 }
 
 bool derive_key(const std::string& phrase, os::ByteView salt, std::array<std::uint8_t, 32>& key) {
-    return PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()), salt.data(),
-                             static_cast<int>(salt.size()), kKdfRounds, EVP_sha256(),
-                             static_cast<int>(key.size()), key.data()) == 1;
+    return os::pbkdf2_sha256(phrase, salt, kKdfRounds, key);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <limits.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include "platform/os/bytes.hpp"
@@ -49,6 +50,23 @@ TEST(Os, Sha256KnownVectors) {
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
     };
     for (const auto& c : cases) EXPECT_EQ(to_hex(sha256(c.in)), c.hex) << c.in;
+}
+
+// Every length around the block and padding boundaries (55/56/63/64 bytes and their
+// multiples) and a long input, against the crypto library's digest.
+TEST(Os, Sha256MatchesTheCryptoLibraryAtEveryPaddingBoundary) {
+    std::string in;
+    for (int i = 0; i < 300; ++i) in.push_back(static_cast<char>(i * 131 + 7));
+    std::string big(1 << 20, 'q');
+    for (std::size_t i = 0; i < big.size(); i += 97) big[i] = static_cast<char>(i);
+    auto library = [](std::string_view s) {
+        Sha256Digest d{};
+        unsigned int len = 0;
+        EXPECT_EQ(EVP_Digest(s.data(), s.size(), d.data(), &len, EVP_sha256(), nullptr), 1);
+        return d;
+    };
+    for (std::size_t n = 0; n <= in.size(); ++n) EXPECT_EQ(sha256(std::string_view(in).substr(0, n)), library(std::string_view(in).substr(0, n))) << n;
+    EXPECT_EQ(sha256(big), library(big));
 }
 
 TEST(Os, AesGcmRoundTripAndEveryTamperFails) {
