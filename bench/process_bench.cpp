@@ -2,6 +2,10 @@
 // command line opening the same company file and reading one row, in alternating blocks
 // of one run ("ratio" = yebhost / sqlite3). Needs the sqlite3 program; the company is made
 // by yebdb in a folder of the benchmark's own.
+//   /1: the command line opens the file read-only: it reads, and neither side pays for the
+//       other's writes (the journal yebhost leaves is copied back by yebhost when it grows).
+//   /0: the command line opens it for writing, as it does unless told: its close copies
+//       back and removes the journal yebhost keeps between starts.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -66,8 +70,8 @@ void BM_HostRunOverSqlite3(benchmark::State& st) {
     if (!setup(st)) return;
     const std::vector<std::string> host = {g_build + "/host/yebhost", "--hidden", "baza=BENCH", "operator=ADMIN",
                                            "--password-file", g_dir + "/pw"};
-    const std::vector<std::string> cli = {"sqlite3", g_dir + "/firma.yeb",
-                                          "SELECT SYS_Wartosc FROM SYSTEMYEB WHERE SYS_Numer = 2"};
+    std::vector<std::string> cli = {"sqlite3", g_dir + "/firma.yeb", "SELECT SYS_Wartosc FROM SYSTEMYEB WHERE SYS_Numer = 2"};
+    if (st.range(0) == 1) cli.insert(cli.begin() + 1, "-readonly");
     bool ok = true;
     yeb::bench::paired(st, 5, [&](int) { ok = run(host) == 0 && ok; }, [&](int) { run(cli); });
     if (!ok) st.SkipWithError("a yebhost run failed");
@@ -82,6 +86,6 @@ struct Cleanup {
 
 }  // namespace
 
-BENCHMARK(BM_HostRunOverSqlite3)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostRunOverSqlite3)->Arg(1)->Arg(0)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
