@@ -42,7 +42,13 @@ std::string runtime_text(std::int32_t code) {
 }
 }  // namespace
 
-ErrorState& thread_error() { return rt::error_state(); }
+// Asked on every step of a walk: the address is kept in a plain thread-local pointer, which
+// costs no guard of a thread-local object's construction on each call.
+ErrorState& thread_error() {
+    thread_local ErrorState* state = nullptr;
+    if (state == nullptr) state = &rt::error_state();
+    return *state;
+}
 
 void clear_error() {
     auto& s = thread_error();

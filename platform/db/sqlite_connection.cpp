@@ -103,7 +103,8 @@ public:
     }
     std::int64_t changes() override { return changes_; }
     void reset() override {
-        sqlite3_reset(s_);
+        if (stepped_) sqlite3_reset(s_);
+        stepped_ = false;
         pending_ = false;
     }
 
@@ -112,6 +113,7 @@ private:
     sqlite3_stmt* s_;
     bool read_only_ = true;
     bool pending_ = false;  // a row was stepped to and not yet handed out
+    bool stepped_ = false;  // stepped since the last reset: a reset has work to do
     bool done_ = true;
     std::int64_t changes_ = 0;
 };
@@ -255,8 +257,7 @@ private:
 };
 
 bool SqliteStatement::execute(std::span<const Param> params) {
-    sqlite3_reset(s_);
-    pending_ = false;
+    reset();
     int n = sqlite3_bind_parameter_count(s_);
     for (int i = 0; i < n; ++i) {
         int rc = SQLITE_OK;
@@ -284,6 +285,7 @@ bool SqliteStatement::execute(std::span<const Param> params) {
         }
         if (rc != SQLITE_OK) return c_.fail(rc);
     }
+    stepped_ = true;
     int rc = sqlite3_step(s_);
     if (!read_only_) c_.wrote();
     if (rc == SQLITE_ROW) {
@@ -292,6 +294,7 @@ bool SqliteStatement::execute(std::span<const Param> params) {
     } else if (rc == SQLITE_DONE) {
         done_ = true;
     } else {
+        stepped_ = false;
         c_.fail(sqlite3_reset(s_));
         return false;
     }
@@ -309,7 +312,7 @@ bool SqliteStatement::next_row() {
     int rc = sqlite3_step(s_);
     if (rc == SQLITE_ROW) return true;
     done_ = true;
-    if (rc != SQLITE_DONE) c_.fail(sqlite3_reset(s_));
+    if (rc != SQLITE_DONE) stepped_ = false, c_.fail(sqlite3_reset(s_));
     return false;
 }
 

@@ -117,9 +117,11 @@ Cursor::Cursor(TableBase& t, std::unique_ptr<RowStore> page, std::unique_ptr<Row
 }
 
 void Cursor::start(int key) {
+    if (key != key_) forget_queries();
     key_ = key;
     started_ = true;
     has_anchor_ = false;
+    anchor_ref_ = nullptr;
     inclusive_ = false;
     page_valid_ = false;
     page_size_ = 16;
@@ -132,7 +134,12 @@ void Cursor::start_from(int key, const void* values, bool inclusive) {
     inclusive_ = inclusive;
 }
 
+void Cursor::forget_queries() {
+    for (auto& q : queries_) q.built = false, q.st = nullptr;
+}
+
 void Cursor::set_filter(std::string sql, std::vector<Value> params) {
+    if (sql != filter_) forget_queries();
     filter_ = std::move(sql);
     filter_params_ = std::move(params);
     page_valid_ = false;
@@ -140,7 +147,9 @@ void Cursor::set_filter(std::string sql, std::vector<Value> params) {
 
 void Cursor::set_range(int columns, const void* values) {
     const auto& kc = t_.def().key_columns(key_);
-    range_cols_ = std::min<int>(columns, static_cast<int>(kc.size()));
+    const int n = std::min<int>(columns, static_cast<int>(kc.size()));
+    if (n != range_cols_) forget_queries();
+    range_cols_ = n;
     range_.clear();
     for (int i = 0; i < range_cols_; ++i)
         range_.push_back(to_value(t_.def().columns()[static_cast<std::size_t>(kc[static_cast<std::size_t>(i)])].value(values)));
@@ -148,72 +157,137 @@ void Cursor::set_range(int columns, const void* values) {
 }
 
 void Cursor::clear_range() {
+    if (range_cols_ != 0) forget_queries();
     range_.clear();
     range_cols_ = 0;
     page_valid_ = false;
 }
 
 const void* Cursor::current() {
-    if (page_valid_ && idx_ < page_->size()) return page_->at(idx_);
-    return has_anchor_ ? anchor_->at(0) : nullptr;
+    if (page_valid_ && idx_ < count_) return static_cast<char*>(page_base_) + idx_ * row_size_;
+    return has_anchor_ ? anchor() : nullptr;
+}
+
+void Cursor::own_anchor() {
+    if (anchor_ref_ == nullptr) return;
+    anchor_->copy(anchor_->at(0), anchor_ref_);
+    anchor_ref_ = nullptr;
+}
+
+void Cursor::follow(const void* row) {
+    anchor_ref_ = row;
+    has_anchor_ = true;
+    inclusive_ = false;
+    page_valid_ = false;
 }
 
 void Cursor::move_to(const void* row) {
+    anchor_ref_ = nullptr;
     if (row != anchor_->at(0)) anchor_->copy(anchor_->at(0), row);
     has_anchor_ = true;
     inclusive_ = false;
     page_valid_ = false;
 }
 
+// SELECT ... [WHERE (filter) AND range AND (order columns) > (anchor)] ORDER BY ... LIMIT ?
+std::string Cursor::page_sql(bool forward, bool anchored) const {
+    const TableDef& d = t_.def();
+    const auto& oc = d.order_columns(key_);
+    const auto& kc = d.key_columns(key_);
+    const auto name = [&](int c) { return d.columns()[static_cast<std::size_t>(c)].name; };
+    std::string sql = "SELECT " + d.select_list() + " FROM " + d.qualified();
+    bool first = true;
+    const auto add = [&] {
+        sql += first ? " WHERE " : " AND ";
+        first = false;
+    };
+    if (!filter_.empty()) {
+        add();
+        sql += "(" + filter_ + ")";
+    }
+    for (int i = 0; i < range_cols_; ++i) {
+        add();
+        sql += name(kc[static_cast<std::size_t>(i)]);
+        sql += " = ?";
+    }
+    if (anchored) {
+        add();
+        std::string l = "(", r = "(";
+        for (std::size_t i = 0; i < oc.size(); ++i) {
+            if (i) l += ',', r += ',';
+            l += name(oc[i]);
+            r += '?';
+        }
+        sql += l + ")" + (forward ? (inclusive_ ? " >= " : " > ") : (inclusive_ ? " <= " : " < ")) + r + ")";
+    }
+    sql += " ORDER BY ";
+    for (std::size_t i = 0; i < oc.size(); ++i) {
+        if (i) sql += ',';
+        sql += name(oc[i]);
+        if (!forward) sql += " DESC";
+    }
+    sql += " LIMIT ?";
+    return sql;
+}
+
+// The text is built once per shape of the walk; the statement is prepared once per open.
+Cursor::PageQuery& Cursor::page_query(bool forward, bool anchored) {
+    PageQuery& q = queries_[anchored ? 1 : 0];
+    if (!q.built || q.forward != forward || (anchored && q.inclusive != inclusive_)) {
+        q.sql = page_sql(forward, anchored);
+        q.built = true;
+        q.forward = forward;
+        q.inclusive = inclusive_;
+        q.st = nullptr;
+    }
+    return q;
+}
+
+bool Cursor::check_filter() {
+    if (filter_.empty()) {
+        clear_error();
+        return true;
+    }
+    Lease lease;
+    if (!lease) return false;
+    PageQuery& q = page_query(true, false);
+    Statement* st = lease->prepare(q.sql);
+    if (st == nullptr) {
+        set_driver_error(lease->last_error(), false);
+        thread_error().error_code = kErrBadFilter;
+        return false;
+    }
+    if (lease.get() == t_.conn_) q.st = st, q.conn = t_.conn_, q.opened = t_.opens_;
+    clear_error();
+    return true;
+}
+
 bool Cursor::fetch(bool forward) {
     Lease lease;
     if (!t_.ensure_open()) return false;
     const TableDef& d = t_.def();
-    const auto& oc = d.order_columns(key_);
-    std::string sql = "SELECT " + d.select_list() + " FROM " + d.qualified();
+    PageQuery& q = page_query(forward, has_anchor_);
+    if (q.st == nullptr || q.conn != t_.conn_ || q.opened != t_.opens_) {
+        q.st = t_.conn_->prepare(q.sql);
+        if (q.st == nullptr) {
+            set_driver_error(t_.conn_->last_error(), false);
+            return false;
+        }
+        q.conn = t_.conn_;
+        q.opened = t_.opens_;
+        if (filter_.empty()) q.st->mark_plain();  // a caller's filter may still fail on its own
+    }
+    Statement* st = q.st;
     std::vector<Param>& ps = t_.params_;
     ps.clear();
-    std::string where;
-    auto add = [&](const std::string& cond) {
-        where += where.empty() ? " WHERE " : " AND ";
-        where += cond;
-    };
-    if (!filter_.empty()) {
-        add("(" + filter_ + ")");
-        for (const auto& v : filter_params_) ps.push_back(to_param(v));
-    }
+    for (const auto& v : filter_params_) ps.push_back(to_param(v));
     const auto& kc = d.key_columns(key_);
-    for (int i = 0; i < range_cols_; ++i) {
-        add(std::string(d.columns()[static_cast<std::size_t>(kc[static_cast<std::size_t>(i)])].name) + " = ?");
+    for (int i = 0; i < range_cols_; ++i)
         ps.push_back(column_param(d.columns()[static_cast<std::size_t>(kc[static_cast<std::size_t>(i)])],
                                   range_[static_cast<std::size_t>(i)]));
-    }
-    if (has_anchor_) {
-        std::string l = "(", r = "(";
-        for (std::size_t i = 0; i < oc.size(); ++i) {
-            if (i) l += ',', r += ',';
-            l += d.columns()[static_cast<std::size_t>(oc[i])].name;
-            r += '?';
-            ps.push_back(d.columns()[static_cast<std::size_t>(oc[i])].value(anchor_->at(0)));
-        }
-        const char* op = forward ? (inclusive_ ? " >= " : " > ") : (inclusive_ ? " <= " : " < ");
-        add(l + ")" + op + r + ")");
-    }
-    sql += where;
-    sql += " ORDER BY ";
-    for (std::size_t i = 0; i < oc.size(); ++i) {
-        if (i) sql += ',';
-        sql += d.columns()[static_cast<std::size_t>(oc[i])].name;
-        if (!forward) sql += " DESC";
-    }
-    sql += " LIMIT ?";
+    if (has_anchor_)
+        for (int c : d.order_columns(key_)) ps.push_back(d.columns()[static_cast<std::size_t>(c)].value(anchor()));
     ps.push_back(static_cast<std::int64_t>(page_size_));
-    Statement* st = t_.conn_->prepare(sql);
-    if (st == nullptr) {
-        set_driver_error(t_.conn_->last_error(), false);
-        return false;
-    }
-    if (filter_.empty()) st->mark_plain();  // a caller's filter may still fail on its own
     if (!st->execute(ps)) {
         st->reset();
         set_driver_error(t_.conn_->last_error(), false);
@@ -223,10 +297,12 @@ bool Cursor::fetch(bool forward) {
     const Column* cols = d.columns().data();
     const int* rci = rc.data();
     const int ncols = static_cast<int>(rc.size());
-    std::size_t n = 0;
     if (page_->size() < page_size_) page_->resize(page_size_);
-    while (st->next_row()) {
-        void* row = page_->at(n++);
+    auto* base = static_cast<char*>(page_->at(0));
+    const std::size_t row_size = page_->row_size();
+    std::size_t n = 0;
+    while (n < page_size_ && st->next_row()) {
+        void* row = base + n++ * row_size;
         for (int i = 0; i < ncols; ++i) cols[rci[i]].set(row, *st, i);
     }
     if (!t_.conn_->last_error().ok()) {
@@ -235,11 +311,11 @@ bool Cursor::fetch(bool forward) {
         return false;
     }
     st->reset();
-    page_base_ = page_->at(0);
-    row_size_ = page_->row_size();
+    page_base_ = base;
+    row_size_ = row_size;
     page_full_ = n == page_size_;
     // Pages grow while the walk goes on, up to some 2 MB of records (a query per page).
-    std::size_t cap = std::clamp<std::size_t>((std::size_t{2} << 20) / page_->row_size(), 1024, 8192);
+    std::size_t cap = std::clamp<std::size_t>((std::size_t{2} << 20) / row_size, 1024, 8192);
     if (page_size_ < cap) page_size_ = std::min(page_size_ * 4, cap);
     count_ = n;
     page_valid_ = true;
@@ -250,26 +326,32 @@ bool Cursor::fetch(bool forward) {
 }
 
 bool Cursor::step(bool forward) {
+    // The next row of the page in memory, while nothing was written since it was read.
+    if (page_valid_ && forward == forward_ && idx_ + 1 < count_ && t_.conn_ != nullptr &&
+        t_.checked_ == connection_state() && gen_ == t_.conn_->write_generation()) {
+        ++idx_;
+        page_->copy(t_.rec_, static_cast<char*>(page_base_) + idx_ * row_size_);
+        t_.cur_src_ = this;
+        t_.has_local_ = false;
+        clear_error();
+        return true;
+    }
     if (!t_.ensure_open()) return false;
     if (!started_) start(0);
     bool fresh = page_valid_ && forward == forward_ && gen_ == t_.conn_->write_generation();
     if (fresh && idx_ + 1 < count_) {
         ++idx_;
     } else {
+        if (page_valid_ && idx_ < count_) {
+            anchor_ref_ = nullptr;
+            anchor_->copy(anchor_->at(0), static_cast<char*>(page_base_) + idx_ * row_size_);
+            has_anchor_ = true;
+            inclusive_ = false;
+        }
         if (fresh && !page_full_) {
-            if (count_ > 0) {
-                anchor_->copy(anchor_->at(0), page_->at(idx_));
-                has_anchor_ = true;
-                inclusive_ = false;
-            }
             page_valid_ = false;
             set_error(kErrNoRecord);
             return false;
-        }
-        if (page_valid_ && idx_ < count_) {
-            anchor_->copy(anchor_->at(0), page_->at(idx_));
-            has_anchor_ = true;
-            inclusive_ = false;
         }
         page_valid_ = false;
         if (!fetch(forward)) return false;
@@ -302,6 +384,7 @@ void TableBase::init_cursor() {
 void detach_cursor(TableBase& t, Cursor* c) {
     if (t.cur_src_ != c) return;
     if (const void* row = c->current()) {
+        t.scan_->own_anchor();  // the walk may follow the row about to be replaced
         t.local_->copy(t.local_->at(0), row);
         t.has_local_ = true;
     }
@@ -338,6 +421,7 @@ bool TableBase::open() {
     }
     st->reset();
     conn_ = l.get();
+    ++opens_;
     epoch_ = thread_epoch();
     stmts_.assign(kGet0 + def_.keys().size(), nullptr);
     clear_error();
@@ -401,10 +485,12 @@ const void* TableBase::current_row() {
 
 bool TableBase::has_current() { return current_row() != nullptr; }
 
+// The buffer becomes the current row, and the table's own walk goes on after it.
 void TableBase::set_current_local() {
     local_->copy(local_->at(0), record());
     has_local_ = true;
     cur_src_ = nullptr;
+    scan_->follow(local_->at(0));
 }
 
 bool TableBase::get(int key) {
@@ -446,7 +532,6 @@ bool TableBase::get(int key) {
         def_.columns()[static_cast<std::size_t>(rc[i])].set(record(), *st, static_cast<int>(i));
     st->reset();
     set_current_local();
-    scan_->move_to(record());
     scan_->inclusive_ = false;
     clear_error();
     return true;
@@ -504,7 +589,6 @@ bool TableBase::add() {
                                             "duplicate key value violates a unique key of " + def_.qualified()}),
                false;
     set_current_local();
-    scan_->move_to(record());
     clear_error();
     return true;
 }
@@ -534,7 +618,6 @@ bool TableBase::add_identity() {
     st->reset();
     if (!ok) return set_driver_error(conn_->last_error()), false;
     set_current_local();
-    scan_->move_to(record());
     clear_error();
     return true;
 }
@@ -573,7 +656,6 @@ bool TableBase::write_current(Cursor* src) {
     }
     if (src) src->move_to(record());
     set_current_local();
-    scan_->move_to(record());
     clear_error();
     return true;
 }
@@ -650,26 +732,6 @@ bool TableBase::reget(const Position& p) {
         def_.columns()[static_cast<std::size_t>(rc[i])].set(record(), *st, static_cast<int>(i));
     st->reset();
     set_current_local();
-    scan_->move_to(record());
-    clear_error();
-    return true;
-}
-
-bool view_check_filter(TableBase& t, const std::string& filter, const std::vector<Value>& params) {
-    Lease lease;
-    if (!lease) return false;
-    std::vector<Param> ps;
-    for (const auto& v : params) ps.push_back(to_param(v));
-    std::string sql = "SELECT 1 FROM " + t.def().qualified() + (filter.empty() ? "" : " WHERE (" + filter + ")") +
-                      " LIMIT 0";
-    Statement* st = lease->prepare(sql);
-    bool ok = st != nullptr && st->execute(ps);
-    if (st) st->reset();
-    if (!ok) {
-        set_driver_error(lease->last_error(), false);
-        thread_error().error_code = kErrBadFilter;
-        return false;
-    }
     clear_error();
     return true;
 }

@@ -218,15 +218,38 @@ public:
     // Continue after `row` (the row as written by put, or as reread).
     void move_to(const void* row);
     void invalidate() { page_valid_ = false; }
+    // Prepares the first page's statement with the filter: false (ERRORCODE 36) when the
+    // engine refuses it. The statement stays in the connection's cache for the walk.
+    bool check_filter();
 
 private:
     friend class TableBase;
+    friend void detach_cursor(TableBase& t, Cursor* c);
+    // A page's statement: its text and, once prepared, the statement itself, kept while
+    // the filter, the range and the key stay as they are and the table stays open.
+    struct PageQuery {
+        std::string sql;
+        Statement* st = nullptr;
+        const Connection* conn = nullptr;
+        std::uint64_t opened = 0;  // the table's open count it was prepared under
+        bool built = false, forward = true, inclusive = false;
+    };
     bool fetch(bool forward);
+    PageQuery& page_query(bool forward, bool anchored);
+    void forget_queries();
+    std::string page_sql(bool forward, bool anchored) const;
+    const void* anchor() const { return anchor_ref_ ? anchor_ref_ : anchor_->at(0); }
+    void follow(const void* row);  // like move_to, `row` kept where it is, not copied
+    void own_anchor();             // copies a followed row into anchor_
     TableBase& t_;
     std::unique_ptr<RowStore> page_, anchor_;
+    // The row to go on from when it is the table's current row kept by the table (after
+    // a keyed read or a write): followed there instead of copied.
+    const void* anchor_ref_ = nullptr;
+    PageQuery queries_[2];  // from the start of the order, from the anchor
     int key_ = 0;
     bool started_ = false;     // a key order was chosen
-    bool has_anchor_ = false;  // anchor_ holds the row to go on from
+    bool has_anchor_ = false;  // anchor() holds the row to go on from
     bool inclusive_ = false;   // the anchor row itself qualifies
     bool forward_ = true;
     bool page_valid_ = false;
@@ -298,6 +321,7 @@ private:
 
     const TableDef& def_;
     Connection* conn_ = nullptr;
+    std::uint64_t opens_ = 0;  // counts the opens: a cursor's statements belong to one
     std::uint64_t epoch_ = 0;
     mutable std::uint64_t checked_ = 0;  // connection_state() when last found open
     std::vector<Statement*> stmts_;
@@ -353,7 +377,8 @@ public:
     View& operator=(const View&) = delete;
 
     // An SQL condition over the table's columns with `?` for each bound value. False (and
-    // ERRORCODE 36) when the engine refuses it.
+    // ERRORCODE 36) when the engine refuses to prepare it; a value the engine refuses
+    // (a text for a number on PostgreSQL) fails the first read instead.
     bool set_filter(std::string sql, std::vector<Value> params = {}) {
         c_.set_filter(std::move(sql), std::move(params));
         return check();
@@ -385,7 +410,6 @@ private:
     bool open_ = false;
 };
 
-bool view_check_filter(TableBase& t, const std::string& filter, const std::vector<Value>& params);
 bool view_not_open();
 
 template <class R>
@@ -394,7 +418,7 @@ bool View<R>::not_open() {
 }
 template <class R>
 bool View<R>::check() {
-    return view_check_filter(t_, c_.filter(), c_.filter_params());
+    return c_.check_filter();
 }
 
 }  // namespace yeb::db

@@ -385,6 +385,59 @@ TEST_P(DbTest, ViewsFilterRangeWriteAndRestorePosition) {
     EXPECT_EQ(t.rec.T_Id, 3);
 }
 
+// A walk goes on from the row a keyed read or a write left current, even when a view of
+// the same table closes on another row meanwhile; one view's walks follow each change of
+// its filter, range and direction.
+TEST_P(DbTest, WalksGoOnFromTheCurrentRowAndViewsFollowTheirFilter) {
+    auto& t = open_table();
+    for (int i = 1; i <= 8; ++i) add(t, i, i % 2 ? "odd" : "even", i * 10);
+    t.set(0);
+    t.rec.T_Id = 3;
+    ASSERT_TRUE(t.get(0));
+    {
+        db::View<Rec> v(t, 0);
+        ASSERT_TRUE(v.set_filter("T_Wartosc > ?", {std::int64_t{60}}));
+        ASSERT_TRUE(v.open());
+        ASSERT_TRUE(v.next());
+        EXPECT_EQ(t.rec.T_Id, 7);
+    }  // the view's row 7 becomes the table's current row
+    EXPECT_EQ(t.position().key, std::vector<db::Value>{std::int64_t{7}});
+    ASSERT_TRUE(t.next());
+    EXPECT_EQ(t.rec.T_Id, 4);  // the table's own walk goes on after row 3
+    add(t, 20, "odd", 200);
+    EXPECT_FALSE(t.next());  // after the row just added, the last one
+
+    struct Case {
+        const char* filter;
+        std::vector<db::Value> params;
+        const char* range;  // the name key's value the rows share, or none
+        bool forward;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {  // in the name key's order: "even" first, then the id
+        {"T_Wartosc >= ?", {std::int64_t{50}}, nullptr, true, {6, 8, 5, 7, 20}},
+        {"T_Wartosc >= ?", {std::int64_t{50}}, nullptr, false, {20, 7, 5, 8, 6}},
+        {"T_Wartosc >= ?", {std::int64_t{50}}, "even", true, {6, 8}},
+        {"T_Wartosc < ?", {std::int64_t{50}}, "even", false, {4, 2}},
+        {"T_Wartosc < ?", {std::int64_t{50}}, nullptr, true, {2, 4, 1, 3}},
+        {"", {}, "odd", true, {1, 3, 5, 7, 20}},
+    };
+    db::View<Rec> v(t, 1);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(v.set_filter(c.filter, c.params)) << c.filter;
+        if (c.range) {
+            t.rec.T_Nazwa = c.range;
+            v.set_range(1);
+        } else {
+            v.set_range(0);
+        }
+        ASSERT_TRUE(v.open());
+        std::vector<int> ids;
+        while (c.forward ? v.next() : v.previous()) ids.push_back(t.rec.T_Id);
+        EXPECT_EQ(ids, c.ids) << c.filter << " " << (c.range ? c.range : "-") << (c.forward ? " forward" : " back");
+    }
+}
+
 TEST_P(DbTest, BlobsStreamInPieces) {
     auto& t = open_table();
     add(t, 1, "blob");
