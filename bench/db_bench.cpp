@@ -7,6 +7,7 @@
 // valgrind --tool=callgrind the instruction counts then compare run to run.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <sched.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -255,6 +256,36 @@ struct RawPg {
     void exec(const char* sql) { PQclear(PQexec(c, sql)); }
 };
 
+// This thread and both sides' server processes on the one CPU this thread runs on: a round
+// trip then costs the work of the processes, not the wake-up of another core, which
+// differs from one server process to the other and made the ratios of a run bimodal.
+// Where the processes cannot be moved, they stay where they are.
+class PinnedTogether {
+public:
+    PinnedTogether(PGconn* raw) {
+        if (sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+        const int cpu = sched_getcpu();
+        if (cpu < 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        const pid_t backends[] = {static_cast<pid_t>(PQbackendPID(raw)),
+                                  static_cast<pid_t>(db::thread_connection()->connection_id())};
+        for (pid_t pid : backends)
+            if (sched_setaffinity(pid, sizeof one, &one) != 0) return;
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~PinnedTogether() {
+        if (pinned_) sched_setaffinity(0, sizeof before_, &before_);
+    }
+    PinnedTogether(const PinnedTogether&) = delete;
+    PinnedTogether& operator=(const PinnedTogether&) = delete;
+
+private:
+    cpu_set_t before_{};
+    bool pinned_ = false;
+};
+
 void read_row(const PGresult* r, int i, Row& row) {
     row.B_Id = std::atoi(PQgetvalue(r, i, 0));
     row.B_Nazwa.assign(PQgetvalue(r, i, 1), static_cast<std::size_t>(PQgetlength(r, i, 1)));
@@ -265,6 +296,7 @@ void BM_KeyedRead_PostgreSQL(benchmark::State& st) {
     if (!setup_pg(st)) return;
     LayerOps layer;
     RawPg raw;
+    PinnedTogether pinned(raw.c);
     raw.prep("get", kGetSql, 1);
     Row row;
     yeb::bench::paired(st, kReadBlock, [&](int i) { layer.keyed_read(i); },
@@ -282,6 +314,7 @@ void BM_KeyedReadInTransaction_PostgreSQL(benchmark::State& st) {
     if (!setup_pg(st)) return;
     LayerOps layer;
     RawPg raw;
+    PinnedTogether pinned(raw.c);
     raw.prep("get", kGetSql, 1);
     raw.exec("BEGIN");
     layer.begin();
@@ -302,6 +335,7 @@ void BM_Insert_PostgreSQL(benchmark::State& st) {
     if (!setup_pg(st)) return;
     LayerOps layer;
     RawPg raw;
+    PinnedTogether pinned(raw.c);
     raw.prep("ins", kInsertSql, 3);
     bool raw_open = false;
     const auto raw_end = [&] {
@@ -333,6 +367,7 @@ void BM_Scan10k_PostgreSQL(benchmark::State& st) {
     if (!setup_pg(st)) return;
     LayerOps layer;
     RawPg raw;
+    PinnedTogether pinned(raw.c);
     raw.prep("scan", kScanSql, 0);
     Row row;
     bool whole = true;

@@ -53,6 +53,12 @@ void paired(benchmark::State& state, int block, Subject&& subject, Baseline&& ba
     double subject_ns = 0;
     std::int64_t calls = 0;
     int i = 0;
+    // One pair untimed first: the first block of either side pays for caches and plans.
+    before_subject();
+    for (int k = 0; k < block; ++k) subject(i + k);
+    before_baseline();
+    for (int k = 0; k < block; ++k) baseline(i + block + k);
+    i += 2 * block;
     for (auto _ : state) {
         const bool subject_first = (ratios.size() % 2) == 0;  // neither side always runs warm
         double ns[2] = {0, 0};

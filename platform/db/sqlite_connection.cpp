@@ -221,7 +221,9 @@ public:
         error_ = {};
         return true;
     }
-    void wrote() { ++generation_; }
+    // Only the thread holding the connection writes the count (the others only read it),
+    // so a plain store does, without the locked add of ++ on every write.
+    void wrote() { generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
     void ok() { error_.code.clear(), error_.message.clear(); }
     sqlite3* db() { return db_; }
     std::string raised_;
@@ -259,6 +261,7 @@ private:
 bool SqliteStatement::execute(std::span<const Param> params) {
     reset();
     int n = sqlite3_bind_parameter_count(s_);
+    std::string converted;
     for (int i = 0; i < n; ++i) {
         int rc = SQLITE_OK;
         if (static_cast<std::size_t>(i) >= params.size()) {
@@ -271,7 +274,7 @@ bool SqliteStatement::execute(std::span<const Param> params) {
                 case Param::Kind::scaled: rc = sqlite3_bind_int64(s_, i + 1, p.integer()); break;
                 case Param::Kind::real: rc = sqlite3_bind_double(s_, i + 1, p.real()); break;
                 case Param::Kind::text: {
-                    std::string converted;
+                    converted.clear();
                     auto t = bound_text(p.text(), converted);
                     rc = sqlite3_bind_text(s_, i + 1, t.data(), static_cast<int>(t.size()),
                                            converted.empty() ? SQLITE_STATIC : SQLITE_TRANSIENT);

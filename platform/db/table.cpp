@@ -79,6 +79,7 @@ TableDef::TableDef(std::string_view name, std::string_view prefix, std::vector<C
     if (!identity.empty()) identity_ = must_have(identity, "the identity");
     for (int i = 0; i < static_cast<int>(columns_.size()); ++i)
         if (columns_[static_cast<std::size_t>(i)].in_record()) {
+            decimals_ = decimals_ || columns_[static_cast<std::size_t>(i)].type == ColType::decimal;
             if (!select_list_.empty()) select_list_ += ',';
             select_list_ += columns_[static_cast<std::size_t>(i)].name;
             record_cols_.push_back(i);
@@ -421,6 +422,7 @@ bool TableBase::open() {
     }
     st->reset();
     conn_ = l.get();
+    skips_duplicates_ = conn_->dialect().skips_duplicates();
     ++opens_;
     epoch_ = thread_epoch();
     stmts_.assign(kGet0 + def_.keys().size(), nullptr);
@@ -544,15 +546,19 @@ void TableBase::set_from(int key) { scan_->start_from(key, record(), true); }
 bool TableBase::next() { return scan_->step(true); }
 bool TableBase::previous() { return scan_->step(false); }
 
+// The record's columns as the parameters of a statement, in select order.
+void TableBase::bind_record() {
+    const auto& rc = def_.record_columns();
+    const Column* cols = def_.columns().data();
+    params_.resize(rc.size());
+    for (std::size_t i = 0; i < rc.size(); ++i) params_[i] = cols[rc[i]].value(rec_);
+}
+
 bool TableBase::add() {
     Lease lease;
     if (!ensure_open()) return false;
-    params_.clear();
-    bool decimals = false;
-    for (int c : def_.record_columns()) {
-        params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
-        decimals = decimals || params_.back().kind() == Param::Kind::scaled;
-    }
+    bind_record();
+    const bool decimals = def_.has_decimals();
     const auto lists = [&] {
         std::pair<std::string, std::string> l;
         for (int c : def_.record_columns()) {
@@ -567,7 +573,7 @@ bool TableBase::add() {
     // the duplicate is told by the row not written. A decimal past its digits can still
     // fail, so a row holding one keeps the guarded insert.
     Statement* st = nullptr;
-    if (!decimals && conn_->dialect().skips_duplicates()) {
+    if (!decimals && skips_duplicates_) {
         st = stmt_lazy(kInsertSkip, [&] {
             const auto [cols, qs] = lists();
             return conn_->dialect().insert_skipping_duplicates(def_.qualified(), cols, qs);
@@ -643,8 +649,7 @@ bool TableBase::write_current(Cursor* src) {
         return "UPDATE " + def_.qualified() + " SET " + sets + key_where();
     });
     if (!st) return false;
-    params_.clear();
-    for (int c : def_.record_columns()) params_.push_back(def_.columns()[static_cast<std::size_t>(c)].value(record()));
+    bind_record();
     bind_key_of(cur, params_);
     bool ok = st->execute(params_);
     std::int64_t n = ok ? st->changes() : 0;

@@ -151,6 +151,7 @@ public:
     const std::vector<int>& key_columns(int key) const { return key_cols_[key]; }
     const std::vector<int>& order_columns(int key) const { return order_cols_[key]; }
     const std::string& select_list() const { return select_list_; }
+    bool has_decimals() const { return decimals_; }  // among the record columns
     std::string qualified() const;  // "YEB.<name>"
 
 private:
@@ -158,6 +159,7 @@ private:
     std::vector<Column> columns_;
     std::vector<Key> keys_;
     int identity_ = -1;
+    bool decimals_ = false;
     std::vector<int> record_cols_;
     std::vector<std::vector<int>> key_cols_, order_cols_;
     std::string select_list_;
@@ -314,6 +316,7 @@ private:
     const void* current_row();
     void set_current_local();
     void bind_key_of(const void* row, std::vector<Param>& out) const;
+    void bind_record();
     Statement* stmt(int slot, const std::string& sql);
     template <class Build>
     Statement* stmt_lazy(int slot, Build&& build);
@@ -322,6 +325,7 @@ private:
     const TableDef& def_;
     Connection* conn_ = nullptr;
     std::uint64_t opens_ = 0;  // counts the opens: a cursor's statements belong to one
+    bool skips_duplicates_ = false;  // the engine's insert can skip a duplicate row
     std::uint64_t epoch_ = 0;
     mutable std::uint64_t checked_ = 0;  // connection_state() when last found open
     std::vector<Statement*> stmts_;
