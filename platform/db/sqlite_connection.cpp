@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <cstddef>
@@ -72,6 +73,15 @@ void fn_concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 class SqliteConnection;
 
+// A text bound as it is: ASCII without NUL and without trailing spaces, which is what
+// bound_text would give back unchanged (most texts are).
+bool plain_ascii(std::string_view t) {
+    if (!t.empty() && t.back() == ' ') return false;
+    for (char ch : t)
+        if (static_cast<unsigned char>(ch) - 1u >= 0x7fu) return false;
+    return true;
+}
+
 struct FnData {
     SqliteConnection* conn;
     std::function<Value(std::span<const Value>)> fn;
@@ -79,9 +89,8 @@ struct FnData {
 
 class SqliteStatement final : public Statement {
 public:
-    SqliteStatement(SqliteConnection& c, sqlite3_stmt* s) : c_(c), s_(s) {
-        read_only_ = sqlite3_stmt_readonly(s) != 0;
-    }
+    SqliteStatement(SqliteConnection& c, sqlite3_stmt* s)
+        : c_(c), s_(s), read_only_(sqlite3_stmt_readonly(s) != 0), nparams_(sqlite3_bind_parameter_count(s)) {}
     ~SqliteStatement() override { sqlite3_finalize(s_); }
     bool execute(std::span<const Param> params) override;
     bool next_row() override;
@@ -112,6 +121,7 @@ private:
     SqliteConnection& c_;
     sqlite3_stmt* s_;
     bool read_only_ = true;
+    int nparams_ = 0;
     bool pending_ = false;  // a row was stepped to and not yet handed out
     bool stepped_ = false;  // stepped since the last reset: a reset has work to do
     bool done_ = true;
@@ -260,7 +270,7 @@ private:
 
 bool SqliteStatement::execute(std::span<const Param> params) {
     reset();
-    int n = sqlite3_bind_parameter_count(s_);
+    const int n = nparams_;
     std::string converted;
     for (int i = 0; i < n; ++i) {
         int rc = SQLITE_OK;
@@ -275,7 +285,8 @@ bool SqliteStatement::execute(std::span<const Param> params) {
                 case Param::Kind::real: rc = sqlite3_bind_double(s_, i + 1, p.real()); break;
                 case Param::Kind::text: {
                     converted.clear();
-                    auto t = bound_text(p.text(), converted);
+                    std::string_view t = p.text();
+                    if (!plain_ascii(t)) t = bound_text(t, converted);
                     rc = sqlite3_bind_text(s_, i + 1, t.data(), static_cast<int>(t.size()),
                                            converted.empty() ? SQLITE_STATIC : SQLITE_TRANSIENT);
                     break;
