@@ -1,11 +1,14 @@
 // The SQLite engine: an in-memory main database with the company file attached as YEB.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <cstddef>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -261,6 +264,7 @@ private:
 
 public:
     std::vector<std::string> fn_names_;
+    int busy_timeout_ms_ = 0;  // read by wait_for_lock
 
 private:
     sqlite3* db_;
@@ -371,6 +375,20 @@ void fn_connection_id(sqlite3_context* ctx, int, sqlite3_value**) {
 
 }  // namespace
 
+// Waits for another connection's lock as sqlite3_busy_timeout does, but in steps that start
+// at 50 microseconds and grow to one millisecond: the built-in handler sleeps a whole
+// millisecond and more from the first retry, so under contention the database stands idle
+// between short transactions while every waiter sleeps.
+int wait_for_lock(void* timeout_ms, int count) {
+    using clock = std::chrono::steady_clock;
+    thread_local clock::time_point since;
+    const auto now = clock::now();
+    if (count == 0) since = now;
+    if (now - since >= std::chrono::milliseconds(*static_cast<const int*>(timeout_ms))) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min(1000, 50 << std::min(count, 5))));
+    return 1;
+}
+
 std::unique_ptr<Connection> open_sqlite(const Source& src, const OpenOptions& opt,
                                         DriverError* error) {
     namespace fs = std::filesystem;
@@ -393,7 +411,8 @@ std::unique_ptr<Connection> open_sqlite(const Source& src, const OpenOptions& op
     }
     auto c = std::make_unique<SqliteConnection>(db);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, opt.busy_timeout_ms);
+    c->busy_timeout_ms_ = opt.busy_timeout_ms;
+    sqlite3_busy_handler(db, wait_for_lock, &c->busy_timeout_ms_);
     sqlite3_create_collation(db, "YEB_CI", SQLITE_UTF8, nullptr, collate_ci);
     static int up = 1;
     int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
