@@ -328,11 +328,12 @@ public:
         const bool savepoint = name != nullptr && !plain;
         if (savepoint && sp == Savepoint::used) before[count++] = {"RELEASE SAVEPOINT yeb_s", 0};
         if (savepoint && sp != Savepoint::clean) before[count++] = {"SAVEPOINT yeb_s", 0};
-        // A read ahead rides behind the statement, under a savepoint of its own so that its
-        // failure costs the statement nothing.
-        // Not with a plain statement: an insert that skips a duplicate succeeds without its row.
+        // The COMMIT rides behind a write, never a plain one: an insert that skips a duplicate
+        // succeeds without its row.
         const bool commit_now = name != nullptr && commit_next_ && !read_only && !plain;
         if (commit_now) commit_next_ = false;
+        // A read ahead rides behind the statement, under a savepoint of its own so that its
+        // failure costs the statement nothing.
         PgStatement* ahead = name && !commit_now ? std::exchange(ahead_pending_, nullptr) : nullptr;
         if (count == 0 && keys.empty() && ahead == nullptr && !commit_now)
             return name ? PQexecPrepared(c_, name, n, values, lengths, formats, 0) : nullptr;
