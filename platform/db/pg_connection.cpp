@@ -1,6 +1,9 @@
 // The PostgreSQL engine, a module of its own (libyeb_pg) loaded on the first PostgreSQL
-// connection, so that a workstation on the embedded engine never loads the client library: schema yeb, statements prepared once per connection, a savepoint
-// around every statement inside a transaction so that a failed one leaves it alive.
+// connection, so that a workstation on the embedded engine never loads the client library.
+// Schema yeb, statements prepared once per connection. Inside a transaction a statement
+// that may fail on its values runs under a savepoint, so that its failure leaves the
+// transaction alive. What must run before or after a statement (the deferred BEGIN, locks,
+// its savepoint, a read sent ahead, a COMMIT riding on a write) goes in its round trip.
 #include <libpq-fe.h>
 
 #include <atomic>
