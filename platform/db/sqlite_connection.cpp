@@ -76,15 +76,6 @@ void fn_concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 class SqliteConnection;
 
-// A text bound as it is: ASCII without NUL and without trailing spaces, which is what
-// bound_text would give back unchanged (most texts are).
-bool plain_ascii(std::string_view t) {
-    if (!t.empty() && t.back() == ' ') return false;
-    for (char ch : t)
-        if (static_cast<unsigned char>(ch) - 1u >= 0x7fu) return false;
-    return true;
-}
-
 struct FnData {
     SqliteConnection* conn;
     std::function<Value(std::span<const Value>)> fn;
@@ -289,8 +280,7 @@ bool SqliteStatement::execute(std::span<const Param> params) {
                 case Param::Kind::real: rc = sqlite3_bind_double(s_, i + 1, p.real()); break;
                 case Param::Kind::text: {
                     converted.clear();
-                    std::string_view t = p.text();
-                    if (!plain_ascii(t)) t = bound_text(t, converted);
+                    const std::string_view t = bound_text(p.text(), converted);
                     rc = sqlite3_bind_text(s_, i + 1, t.data(), static_cast<int>(t.size()),
                                            converted.empty() ? SQLITE_STATIC : SQLITE_TRANSIENT);
                     break;

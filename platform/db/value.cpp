@@ -9,6 +9,12 @@
 namespace yeb::db {
 
 std::string_view bound_text(std::string_view s, std::string& converted) {
+    // Most texts are plain ASCII without NUL and without trailing blanks: bound as they are.
+    if (s.empty() || s.back() != ' ') {
+        bool plain = true;
+        for (char ch : s) plain &= static_cast<unsigned char>(ch) - 1u < 0x7fu;
+        if (plain) return s;
+    }
     auto z = s.find('\0');
     if (z != std::string_view::npos) s = s.substr(0, z);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
