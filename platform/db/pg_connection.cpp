@@ -190,12 +190,10 @@ public:
             set_error(nullptr);
             return false;
         }
-        drop_ahead();
+        forget_transaction();
         in_tx_ = true;
         begin_pending_ = true;
         sp_ = Savepoint::none;
-        held_locks_.clear();
-        pending_locks_.clear();
         return true;
     }
     bool commit() override {
@@ -207,8 +205,7 @@ public:
         // A lock nothing ran under yet is still waited for: the caller may rely on the
         // others' transactions having ended.
         if (!pending_locks_.empty() && !flush_pending()) return false;
-        held_locks_.clear();
-        drop_ahead();
+        forget_transaction();
         if (begin_pending_) {
             begin_pending_ = false;
             in_tx_ = false;
@@ -232,17 +229,11 @@ public:
         ++generation_;
         if (!in_tx_) return;
         in_tx_ = false;
-        held_locks_.clear();
-        pending_locks_.clear();
-        drop_ahead();
+        forget_transaction();
         if (std::exchange(begin_pending_, false)) return;
         if (PQstatus(c_) == CONNECTION_OK) PQclear(PQexec(c_, "ROLLBACK"));
         note_status();
     }
-    // An advisory transaction lock, taken once per key and transaction. It travels with the
-    // next statement, ahead of it in the same round trip, so what that statement reads is
-    // read under the lock; it is taken outside any statement's savepoint, so undoing a
-    // failed statement never lets it go.
     void commit_with_next_write() override {
         commit_next_ = in_tx_;
         commit_outcome_ = 0;
@@ -252,6 +243,10 @@ public:
         if (commit_outcome_ < 0) error_ = commit_error_;
         return std::exchange(commit_outcome_, 0);
     }
+    // An advisory transaction lock, taken once per key and transaction. It travels with the
+    // next statement, ahead of it in the same round trip, so what that statement reads is
+    // read under the lock; it is taken outside any statement's savepoint, so undoing a
+    // failed statement never lets it go.
     bool lock_until_end(std::int64_t key) override {
         if (!in_tx_) return true;
         auto has = [key](const std::vector<std::int64_t>& v) { return std::find(v.begin(), v.end(), key) != v.end(); };
@@ -306,31 +301,20 @@ public:
                            const int* formats, bool plain, bool read_only, bool& guard_ok) {
         guard_ok = true;
         if (!in_tx_) return name ? PQexecPrepared(c_, name, n, values, lengths, formats, 0) : nullptr;
-        struct Before {
-            const char* sql;
-            std::int64_t key;
-        };
-        Before before[16];
-        std::size_t count = 0;
-        std::vector<std::string> keys;  // only when there are more locks than fit above
-        if (begin_pending_) before[count++] = {"BEGIN", 0};
+        std::vector<Before>& before = before_;
+        before.clear();
+        if (begin_pending_) before.push_back({"BEGIN", 0});
         const bool locks = !pending_locks_.empty();
         Savepoint sp = sp_;
         if (locks && sp != Savepoint::none) {
             // The locks go to the transaction itself, not into a savepoint a failure undoes.
-            before[count++] = {"RELEASE SAVEPOINT yeb_s", 0};
+            before.push_back({"RELEASE SAVEPOINT yeb_s", 0});
             sp = Savepoint::none;
         }
-        std::size_t first_lock = count;
-        if (locks && pending_locks_.size() + count + 2 > std::size(before)) {
-            // Rare: sent first, each in a round trip of its own.
-            for (std::int64_t k : pending_locks_) keys.push_back(std::to_string(k));
-        } else {
-            for (std::int64_t k : pending_locks_) before[count++] = {kLockSql, k};
-        }
+        for (std::int64_t k : pending_locks_) before.push_back({kLockSql, k});
         const bool savepoint = name != nullptr && !plain;
-        if (savepoint && sp == Savepoint::used) before[count++] = {"RELEASE SAVEPOINT yeb_s", 0};
-        if (savepoint && sp != Savepoint::clean) before[count++] = {"SAVEPOINT yeb_s", 0};
+        if (savepoint && sp == Savepoint::used) before.push_back({"RELEASE SAVEPOINT yeb_s", 0});
+        if (savepoint && sp != Savepoint::clean) before.push_back({"SAVEPOINT yeb_s", 0});
         // The COMMIT rides behind a write, never a plain one: an insert that skips a duplicate
         // succeeds without its row.
         const bool commit_now = name != nullptr && commit_next_ && !read_only && !plain;
@@ -338,42 +322,21 @@ public:
         // A read ahead rides behind the statement, under a savepoint of its own so that its
         // failure costs the statement nothing.
         PgStatement* ahead = name && !commit_now ? std::exchange(ahead_pending_, nullptr) : nullptr;
-        if (count == 0 && keys.empty() && ahead == nullptr && !commit_now)
+        const std::size_t count = before.size();
+        if (count == 0 && ahead == nullptr && !commit_now)
             return name ? PQexecPrepared(c_, name, n, values, lengths, formats, 0) : nullptr;
-        if (!keys.empty()) {
-            // BEGIN and the release (if any) first, then each lock on its own.
-            for (std::size_t i = 0; i < first_lock; ++i) {
-                if (!simple(before[i].sql)) return lose(guard_ok);
-            }
-            for (const std::string& k : keys) {
-                const char* v[] = {k.c_str()};
-                PGresult* r = PQexecParams(c_, kLockSql, 1, nullptr, v, nullptr, nullptr, 0);
-                const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-                if (!ok) set_error(r);
-                PQclear(r);
-                if (!ok) return lose(guard_ok);
-            }
-            std::move(before + first_lock, before + count, before);
-            count -= first_lock;
-            begin_pending_ = false;
-            sp_ = Savepoint::none;
-            held_locks_.insert(held_locks_.end(), pending_locks_.begin(), pending_locks_.end());
-            pending_locks_.clear();
-            if (count == 0 && ahead == nullptr && !commit_now)
-                return name ? PQexecPrepared(c_, name, n, values, lengths, formats, 0) : nullptr;
-        }
         if (PQenterPipelineMode(c_) != 1) {
             set_error(nullptr);
             return lose(guard_ok);
         }
         bool sent = true;
-        char key_text[std::size(before)][24];
         for (std::size_t i = 0; sent && i < count; ++i) {
             if (before[i].sql == kLockSql) {
-                auto [e, ec] = std::to_chars(key_text[i], key_text[i] + 23, before[i].key);
+                char key_text[24];
+                auto [e, ec] = std::to_chars(key_text, key_text + sizeof key_text - 1, before[i].key);
                 (void)ec;
                 *e = '\0';
-                const char* v[] = {key_text[i]};
+                const char* v[] = {key_text};
                 sent = PQsendQueryParams(c_, kLockSql, 1, nullptr, v, nullptr, nullptr, 0) == 1;
             } else {
                 sent = PQsendQueryParams(c_, before[i].sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
@@ -474,9 +437,7 @@ public:
                 in_tx_ = false;
                 begin_pending_ = false;
                 sp_ = Savepoint::none;
-                held_locks_.clear();
-                pending_locks_.clear();
-                drop_ahead();
+                forget_transaction();
                 PQclear(commit_result);
                 return result;
             }
@@ -525,11 +486,15 @@ public:
         }
         return false;
     }
-    void lose_transaction() {
-        ++generation_;
-        drop_ahead();
+    // What belongs to the transaction that ends: its locks and any read ahead.
+    void forget_transaction() {
         held_locks_.clear();
         pending_locks_.clear();
+        drop_ahead();
+    }
+    void lose_transaction() {
+        ++generation_;
+        forget_transaction();
         if (!std::exchange(begin_pending_, false) && PQstatus(c_) == CONNECTION_OK) PQclear(PQexec(c_, "ROLLBACK"));
         note_status();
         in_tx_ = false;
@@ -610,6 +575,11 @@ private:
     bool begin_pending_ = false;      // BEGIN not sent yet
     Savepoint sp_ = Savepoint::none;
     std::vector<std::int64_t> held_locks_, pending_locks_;
+    struct Before {
+        const char* sql;
+        std::int64_t key;  // of a lock
+    };
+    std::vector<Before> before_;  // what exec_guarded sends ahead of a statement, kept for its room
     bool commit_next_ = false;  // COMMIT rides with the next writing statement
     int commit_outcome_ = 0;
     DriverError commit_error_;
