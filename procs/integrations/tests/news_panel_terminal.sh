@@ -17,10 +17,17 @@ export YEB_HOME="$WORK/home" YEB_MACHINE_DIR="$WORK/machine" YEB_PRODUCT_NEWS_ST
   fail "yebdb create"
 page="https://informacje.velmora.example/informacjeproduktowe/omnibaz/0/2/null/null"
 start() {
-  tm -f /dev/null new-session -d -s news -x 110 -y 30 \
+  # The server of the previous opening may still be going away when its last session was
+  # killed: a new session can then be refused for a moment.
+  local tries=0
+  until tm -f /dev/null new-session -d -s news -x 110 -y 30 \
     "env TERM=xterm-256color YEB_COM_MODULES='$BUILD/lib/libyeb_product_news.so' \
      '$BUILD/host/yebhost' baza=NEWS_PANEL operator=ADMIN --password-file '$WORK/haslo' call OKNOINFOPRODUKTOWE; \
-     sleep 600" || fail "tmux could not start"
+     sleep 600" 2> /dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -ge 50 ] && fail "tmux could not start"
+    sleep 0.1
+  done
 }
 ended() {
   wait_for "ZAMKNIECIE_SYSTEMU"  # the panel closed and the host ended
