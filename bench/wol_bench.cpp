@@ -102,7 +102,10 @@ std::string source_of(const std::string& engine) {
 }
 
 // Runs `op` `ops` times on each of `workers` connections at once; the seconds from
-// the moment all are connected to the moment the last is done, and the failed operations.
+// the moment all are ready to the moment the last is done, and the failed operations.
+// Each worker runs `op` once before the start, untimed: a fresh connection's first
+// statements are planned and its server process reads the catalogue, which is no part of
+// the throughput raced for.
 template <class Op>
 std::pair<double, int> race(const std::string& source, int workers, Op op, int ops = kOpsPerWorker) {
     std::barrier start(workers + 1);
@@ -112,6 +115,7 @@ std::pair<double, int> race(const std::string& source, int workers, Op op, int o
         threads.emplace_back([&, k] {
             if (!db::open_thread(source)) fail("worker connection");
             configure();
+            if (!op(k, ops)) ++failed;
             start.arrive_and_wait();
             for (int i = 0; i < ops; ++i)
                 if (!op(k, i)) ++failed;

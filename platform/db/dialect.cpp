@@ -41,6 +41,19 @@ std::string Dialect::insert_with_identity(std::string_view table, std::string_vi
            returning(id);
 }
 
+std::string Dialect::insert_selecting(std::string_view table, std::string_view columns, std::string_view values,
+                                      std::string_view identity, std::string_view condition,
+                                      std::string_view returned) const {
+    const std::string t(table), id(identity);
+    std::string cols(columns), vals(values);
+    if (engine_ == Engine::sqlite && !id.empty()) {
+        cols += "," + id;
+        vals += ",(SELECT IFNULL(MAX(" + id + "),0)+1 FROM " + t + ")";
+    }
+    return "INSERT INTO " + t + " (" + cols + ") SELECT " + vals + " WHERE " + std::string(condition) +
+           returning(returned);
+}
+
 std::string Dialect::insert_skipping_duplicates(std::string_view table, std::string_view columns,
                                                 std::string_view values) const {
     if (engine_ == Engine::sqlite) return {};

@@ -32,6 +32,11 @@ public:
     // insert takes MAX + 1 under the database's write lock, so no number is taken twice.
     std::string insert_with_identity(std::string_view table, std::string_view columns,
                                      std::string_view values, std::string_view identity) const;
+    // INSERT ... SELECT `values` WHERE `condition` RETURNING `returned`, the identity (empty:
+    // none) assigned as insert_with_identity does.
+    std::string insert_selecting(std::string_view table, std::string_view columns, std::string_view values,
+                                 std::string_view identity, std::string_view condition,
+                                 std::string_view returned) const;
     // An insert that writes nothing, instead of failing, when a row with one of its unique
     // keys exists; only where a failed statement costs more than its failure (PostgreSQL:
     // a savepoint per statement). On SQLite the plain insert and its duplicate error serve.

@@ -628,6 +628,56 @@ bool TableBase::add_identity() {
     return true;
 }
 
+bool TableBase::add_chosen(const Chosen& ch, bool& added) {
+    added = false;
+    Lease lease;
+    if (!ensure_open()) return false;
+    const int id = def_.identity();
+    const int target = def_.column_index(ch.column);
+    if (target < 0 || target == id) {
+        set_driver_error(DriverError{"42703", "no column " + std::string(ch.column) + " to choose in " +
+                                                  def_.qualified()});
+        return false;
+    }
+    const Column* cols = def_.columns().data();
+    std::string names, values;
+    params_.clear();
+    for (int c : def_.record_columns()) {
+        if (c == id) continue;
+        if (!names.empty()) names += ',', values += ',';
+        names += cols[c].name;
+        if (c == target) {
+            values += "(" + std::string(ch.value_sql) + ")";
+            params_.insert(params_.end(), ch.value_params.begin(), ch.value_params.end());
+        } else {
+            values += '?';
+            params_.push_back(cols[c].value(record()));
+        }
+    }
+    params_.insert(params_.end(), ch.unless_params.begin(), ch.unless_params.end());
+    const std::string idname = id >= 0 ? std::string(cols[id].name) : std::string();
+    const std::string returned = (id >= 0 ? idname + "," : std::string()) + std::string(cols[target].name);
+    // The text differs with the caller's conditions, so the connection's cache keeps it.
+    Statement* st = conn_->prepare(conn_->dialect().insert_selecting(
+        def_.qualified(), names, values, idname, "NOT EXISTS (" + std::string(ch.unless_sql) + ")", returned));
+    if (st == nullptr) return set_driver_error(conn_->last_error(), false), false;
+    const bool ok = st->execute(params_);
+    added = ok && st->next_row();
+    if (added) {
+        int i = 0;
+        if (id >= 0) cols[id].set(record(), *st, i++);
+        cols[target].set(record(), *st, i);
+    }
+    st->reset();
+    if (!ok || (!added && !conn_->last_error().ok())) {
+        added = false;
+        return set_driver_error(conn_->last_error()), false;
+    }
+    if (added) set_current_local();
+    clear_error();
+    return true;
+}
+
 bool TableBase::write_current(Cursor* src) {
     Lease lease;
     if (!ensure_open()) return false;

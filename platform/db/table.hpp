@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -292,6 +293,19 @@ public:
     bool previous();
     bool add();                    // the buffer as a new row; 40 on a duplicate key
     bool add_identity();           // likewise, the database assigns the identity column
+    // A new row whose `column` the database chooses in the same statement as the write:
+    // `value_sql`, a scalar subquery over `value_params`; the row is written only when
+    // `unless_sql`, a query over `unless_params`, finds no row. Nothing can come between
+    // the choice and the write. True when the statement ran; `added` tells whether it wrote
+    // the row, which then holds the chosen value and the identity the database assigned.
+    struct Chosen {
+        std::string_view column;
+        std::string_view value_sql;
+        std::span<const Param> value_params;
+        std::string_view unless_sql;
+        std::span<const Param> unless_params;
+    };
+    bool add_chosen(const Chosen& c, bool& added);
     bool put();                    // the buffer over the current row
     bool erase();                  // deletes the current row
     Position position();           // of the current row (empty when none)

@@ -58,6 +58,9 @@ public:
     // Adds the buffer as a new row (the database assigns the identity) or writes it over
     // the current row.
     virtual bool write(bool add) = 0;
+    // write(true) is table().add_identity() and nothing more: the header may then be added
+    // with its number chosen by the database in the same statement.
+    virtual bool adds_plainly() const { return false; }
     virtual void prepare() {}
 };
 

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "platform/db/session.hpp"
 #include "platform/frame/frame.hpp"
 #include "platform/msg/error_manager.hpp"
@@ -61,6 +63,13 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
     const bool in_callers = tm.active();
     if (!tm.start("WOL::Autonumeruj")) return 6;
 
+    const auto lock_failed = [&] {
+        t_saved = {db::ERRORCODE(), db::FERROR(), db::FILEERRORCODE(), db::FILEERROR()};
+        msg::GLOBALERRORS().SETERRORS();
+        tm.rollback();
+        return -1;
+    };
+    bool in_database = add;  // the first numbering step may let the database choose
     for (;;) {
         // The numbering step, under the scope's lock until the outermost transaction ends:
         // no other connection is offered the same number meanwhile.
@@ -68,11 +77,23 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
         h->save_copy();
         const Args a = proposal_args(k, *h);
         const Zakres z = wyznacz_zakres(a.typ, a.seria, a.data, a.magazyn);
-        if (!lock_scopes({&z})) {
-            t_saved = {db::ERRORCODE(), db::FERROR(), db::FILEERRORCODE(), db::FILEERROR()};
-            msg::GLOBALERRORS().SETERRORS();
-            tm.rollback();
-            return -1;
+        if (!lock_scopes({&z})) return lock_failed();
+        if (std::exchange(in_database, false)) {
+            bool committed = false;
+            const InDatabase r = add_numbered(a.typ, a.seria, a.data, a.magazyn, *h, committed);
+            if (r == InDatabase::written) {
+                t_saved = {};
+                return 0;
+            }
+            h->restore_copy(false);
+            if (r != InDatabase::not_tried) {
+                // The usual way from here, in a transaction of this procedure's own again
+                // when the attempt ended it; a caller's transaction that is gone is told below.
+                if (committed || (!tm.active() && !in_callers)) {
+                    if (!tm.start("WOL::Autonumeruj")) return 6;
+                }
+                if (!lock_scopes({&z})) return lock_failed();
+            }
         }
         const LONG n = ProponujNumer(a.typ, a.seria, a.data, a.mag_firma, a.magazyn);
         Step step = Step::no_number;

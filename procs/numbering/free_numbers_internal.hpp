@@ -112,3 +112,21 @@ void report_read_failure(std::string_view proc);
 bool same_table(std::string_view a, std::string_view b);
 
 }  // namespace yeb::numbering::detail
+
+namespace yeb::numbering::WOL2 {
+
+// A header added with its number chosen by the database in the same statement, for the
+// common case of a new header whose scope's pool has no row for its date: the header table's
+// highest number of the scope plus one, what the proposal gives then. The header's write
+// and the outermost transaction's COMMIT go together, as Autonumeruj's do. Tried only when
+// the pools are kept here, the header table adds plainly, and the pool and the header scope
+// share one lock; `committed` says whether the procedure's transaction level ended.
+enum class InDatabase { not_tried, written, pool_holds, failed };
+InDatabase add_numbered(SHORT typ, const std::string& seria, LONG data, LONG magazyn, HeaderTable& h,
+                        bool& committed);
+
+}  // namespace yeb::numbering::WOL2
+
+namespace yeb::numbering::detail {
+
+}  // namespace yeb::numbering::detail

@@ -1,3 +1,5 @@
+#include <array>
+
 #include "platform/db/session.hpp"
 #include "platform/db/sql.hpp"
 #include "platform/db/table.hpp"
@@ -136,6 +138,65 @@ LONG ProponujNumerZPliku(SHORT typ) {
         return 0;
     }
     return m + 1;
+}
+
+namespace {
+
+// Scopes whose pool held a row for the date at the last attempt to number in the database:
+// their next few headers go the usual way at once, since the attempt costs them a statement
+// (on PostgreSQL a round trip) for nothing while the pool has numbers to give.
+struct PoolSeen {
+    std::int64_t key = 0;
+    int skips = 0;
+};
+constexpr int kSkipsAfterPool = 16;
+thread_local std::array<PoolSeen, 8> t_pool_seen{};
+thread_local std::size_t t_pool_next = 0;
+
+bool skip_in_database(std::int64_t key) {
+    for (PoolSeen& p : t_pool_seen)
+        if (p.skips > 0 && p.key == key) {
+            --p.skips;
+            return true;
+        }
+    return false;
+}
+
+void note_pool(std::int64_t key) {
+    t_pool_seen[t_pool_next++ % t_pool_seen.size()] = {key, kSkipsAfterPool};
+}
+
+}  // namespace
+
+InDatabase add_numbered(SHORT typ, const std::string& seria, LONG data, LONG magazyn, HeaderTable& h,
+                        bool& committed) {
+    committed = false;
+    auto& tm = db::transactions();
+    if (!tm.active() || !h.adds_plainly() || !h.table().is_open() || !pools_kept_here()) return InDatabase::not_tried;
+    const HeaderKind* k = header_kind(PobierzTabeleNaglowka(typ));
+    if (k == nullptr) return InDatabase::not_tried;
+    h.set_number(0);
+    const HeaderFields b = h.fields();
+    const Zakres z = wyznacz_zakres(typ, seria, data, magazyn);
+    const std::int64_t key = scope_lock_key(z);
+    // The pool and the header table must come under one lock for the choice to be the
+    // proposal's.
+    if (header_lock_key(typ, b.rok, b.magazyn, b.seria) != key || skip_in_database(key)) return InDatabase::not_tried;
+    if (!lock_scopes({&z})) return InDatabase::failed;
+    const FileMax m = file_max(*k, b);
+    std::vector<db::Value> unused;
+    const std::string pool =
+        "SELECT 1 FROM YEB.Wolne WHERE " + scope_filter(z, unused) + " AND WOL_DataOd<=? AND WOL_DataDo>=?";
+    std::vector<db::Param> pool_params = scope_params(z);
+    pool_params.insert(pool_params.end(), {db::Param(data), db::Param(data)});
+    const std::string next = m.sql + "+1";
+    bool added = false;
+    const bool ran = tm.write_and_commit(
+        [&] { return h.table().add_chosen({k->numer, next, m.scope.params, pool, pool_params}, added); }, committed);
+    if (!ran) return InDatabase::failed;
+    if (added) return InDatabase::written;
+    note_pool(key);
+    return InDatabase::pool_holds;
 }
 
 LONG ProponujNumer(SHORT typ, std::string seria, LONG data, LONG mag_firma, LONG magazyn) {

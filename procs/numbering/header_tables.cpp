@@ -41,6 +41,7 @@ class DictionaryHeader : public HeaderTable {
         return true;
     }
     bool write(bool add) override { return add ? t().add_identity() : t().put(); }
+    bool adds_plainly() const override { return true; }
     LONG row_id() override { return t().rec.*Identity; }
 
   protected:

@@ -254,6 +254,64 @@ TEST_P(DbTest, IdentityServerTimeAndConnectionId) {
     EXPECT_GT(id, 0);
 }
 
+// A row whose column the database chooses in the statement that writes it, unless a
+// condition finds a row: the buffer gets the chosen value and the identity, or stays as it was.
+TEST_P(DbTest, AddChosenWritesOnlyWhileTheConditionFindsNothing) {
+    auto& t = open_table();
+    auto sql_int = [](const std::string& q) {
+        std::int32_t n = -1;
+        EXPECT_EQ(db::EXECSQL_LONG(q, n), 0) << q;
+        return n;
+    };
+    const auto add_row = [&](const char* name, int v) {
+        t.clear();
+        t.rec.T_Nazwa = name;
+        t.rec.T_Wartosc = v;
+        ASSERT_TRUE(t.add_identity()) << db::FILEERROR();
+    };
+    add_row("a", 40);
+    const std::vector<db::Param> none;
+    const std::vector<db::Param> at_least{db::Param(40)};
+    const std::vector<db::Param> name{db::Param("blocker")};
+    const std::string next = "SELECT COALESCE(MAX(T_Wartosc),0)+1 FROM YEB.TestT WHERE T_Wartosc>=?";
+    const std::string blocked = "SELECT 1 FROM YEB.TestT WHERE T_Nazwa=?";
+    t.clear();
+    t.rec.T_Nazwa = "b";
+    t.rec.T_Wartosc = 7;  // replaced by the chosen value
+    bool added = false;
+    ASSERT_TRUE(t.add_chosen({"T_Wartosc", next, at_least, blocked, name}, added)) << db::FILEERROR();
+    EXPECT_TRUE(added);
+    EXPECT_EQ(t.rec.T_Wartosc, 41);
+    EXPECT_EQ(t.rec.T_Id, 2);
+    EXPECT_EQ(t.rec.T_Nazwa, "b");
+    EXPECT_EQ(sql_int("SELECT T_Wartosc FROM YEB.TestT WHERE T_Id=2"), 41);
+
+    add_row("blocker", 1);
+    t.clear();
+    t.rec.T_Nazwa = "c";
+    t.rec.T_Wartosc = 7;
+    ASSERT_TRUE(t.add_chosen({"T_Wartosc", next, at_least, blocked, name}, added));
+    EXPECT_FALSE(added);
+    EXPECT_EQ(t.rec.T_Wartosc, 7);
+    EXPECT_EQ(t.rec.T_Id, 0);
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TestT"), 3);
+
+    // in a transaction, and refused values: nothing written, the transaction goes on
+    auto& tm = db::transactions();
+    ASSERT_TRUE(tm.start("chosen"));
+    EXPECT_FALSE(t.add_chosen({"T_Brak", next, at_least, blocked, name}, added));
+    EXPECT_FALSE(t.add_chosen({"T_Id", next, at_least, blocked, name}, added));  // the identity
+    EXPECT_FALSE(t.add_chosen({"T_Wartosc", "SELECT T_Nieznana FROM YEB.TestT", none, blocked, name}, added));
+    EXPECT_FALSE(added);
+    ASSERT_TRUE(tm.active());
+    t.rec.T_Nazwa = "d";
+    ASSERT_TRUE(t.add_chosen({"T_Wartosc", next, at_least, "SELECT 1 FROM YEB.TestT WHERE T_Id<0", none}, added));
+    EXPECT_TRUE(added);
+    EXPECT_EQ(t.rec.T_Wartosc, 42);
+    tm.rollback();
+    EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TestT"), 3);
+}
+
 // A missing table has a driver code of its own on both engines, whatever language the
 // server speaks; other failures that say "does not exist" are not it.
 TEST_P(DbTest, MissingTableHasItsOwnDriverCode) {

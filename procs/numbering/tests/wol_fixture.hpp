@@ -101,6 +101,10 @@ public:
         if (keep_identity) identity(t.rec) = identity(now);
     }
     bool write(bool add) override { return add ? t.add_identity() : t.put(); }
+    // As the dictionary's buffers, a new header may be numbered by the database as it is
+    // written; a test turns that off to take the proposal's own way.
+    bool plain = true;
+    bool adds_plainly() const override { return plain; }
     LONG row_id() override { return identity(t.rec); }
     void remember_position() override { pos_ = t.position(); }
     bool refetch() override {

@@ -253,6 +253,63 @@ TEST_P(Wol, AutonumberAddsOrUpdatesTheHeader) {
     EXPECT_EQ(W::Autonumeruj(1, std::nullopt), 0);
 }
 
+// A new header numbered by the database in its own insert gets what the proposal and the
+// insert give it one after the other: the same numbers, the same pool, the same buffer, in
+// a transaction of the procedure's own or of the caller's.
+TEST_P(Wol, AutonumberInTheDatabaseGivesWhatTheProposalGives) {
+    struct Step {
+        int dzien;
+        bool in_callers;   // a caller's transaction around the call
+        bool commit;       // which the caller then commits (else rolls back)
+    };
+    const Step steps[] = {
+        {3, false, false},   // a pool row for the date: taken from it
+        {20, false, false},  // none: the highest number plus one
+        {5, true, true},     // a pool row, inside the caller's transaction
+        {21, true, false},   // the highest plus one, and the caller gives it up
+        {21, true, true},
+        {10, false, false},  // a row used up to its end is passed over
+        {11, false, false},
+    };
+    auto run = [&](bool plain, std::vector<std::string>& out) {
+        ASSERT_EQ(db::EXECSQL("DELETE FROM YEB.TraNag"), 0);
+        ASSERT_EQ(db::EXECSQL("DELETE FROM YEB.Wolne"), 0);
+        for (LONG n : {1, 2, 4, 6}) add_tranag(n, 1);
+        add_wolne(3, 3, day(2024, 3, 2), day(2024, 3, 4));
+        add_wolne(5, 5, day(2024, 3, 5), day(2024, 3, 5));
+        add_wolne(6, 6, day(2024, 3, 10), day(2024, 3, 12));  // 6 is held already
+        static_cast<HeaderOf<TraNagRec>&>(tranag()).plain = plain;
+        auto& t = db::thread_table<TraNagRec>();
+        for (const Step& s : steps) {
+            if (s.in_callers) {
+                EXPECT_TRUE(db::transactions().start("caller"));
+            }
+            trade_header(s.dzien).TrN_Opis = "opis";
+            const LONG r = W::Autonumeruj(1, std::nullopt);
+            out.push_back(std::to_string(r) + " " + std::to_string(t.rec.TrN_TrNNumer) + " " + t.rec.TrN_Opis +
+                          (t.rec.TrN_GIDNumer > 0 ? " id" : " no id") + " active " +
+                          std::to_string(db::transactions().active()));
+            if (s.in_callers) {
+                if (s.commit)
+                    EXPECT_TRUE(db::transactions().commit());
+                else
+                    db::transactions().rollback();
+            }
+            for (const std::string& w : wolne()) out.push_back("  " + w);
+        }
+        out.push_back(std::to_string(sql_int("SELECT COUNT(*) FROM YEB.TraNag")) + " headers, highest " +
+                      std::to_string(sql_int("SELECT MAX(TrN_TrNNumer) FROM YEB.TraNag")));
+        static_cast<HeaderOf<TraNagRec>&>(tranag()).plain = true;
+    };
+    std::vector<std::string> in_database, proposed;
+    run(true, in_database);
+    run(false, proposed);
+    EXPECT_EQ(in_database, proposed);
+    ASSERT_FALSE(in_database.empty());
+    EXPECT_EQ(in_database.front(), "0 3 opis id active 0");
+    EXPECT_EQ(in_database.back(), "10 headers, highest 10");
+}
+
 TEST_P(Wol, AutonumberPerWarehouse) {
     auto& t = db::thread_table<MagNagRec>();
     auto header = [&](LONG mag) {
