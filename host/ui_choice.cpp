@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "platform/ui/backend.hpp"
-#include "platform/ui/terminal/terminal_backend.hpp"
 
 namespace yeb::host {
 
@@ -24,19 +23,39 @@ Ui default_ui() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? Ui::Terminal : Ui::Hidden;
 }
 
+namespace {
+
+// A backend library beside the product libraries, else where the loader finds it; kept
+// loaded for the process.
+void* load_backend(const std::filesystem::path& library_dir, const char* file, std::string& err) {
+    for (const std::filesystem::path& p : {library_dir / file, std::filesystem::path(file)}) {
+        if (void* lib = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL)) return lib;
+        if (err.empty()) err = dlerror();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool UiSession::install(Ui ui, const std::filesystem::path& library_dir, std::string* why) {
     ui_ = ui;
     if (ui == Ui::Hidden) return true;
     if (ui == Ui::Terminal) {
-        ui::set_backend(std::make_shared<ui::TerminalBackend>());
+        std::string err;
+        void* lib = load_backend(library_dir, "libyeb_ui_terminal.so", err);
+        using Create = ui::Backend* (*)();
+        auto create = lib ? reinterpret_cast<Create>(dlsym(lib, "yeb_ui_terminal_create")) : nullptr;
+        ui::Backend* b = create ? create() : nullptr;
+        if (b == nullptr) {
+            if (why) *why = "the terminal backend is not installed (" + (err.empty() ? std::string("no backend") : err) + ")";
+            ui_ = Ui::Hidden;
+            return false;
+        }
+        ui::set_backend(std::shared_ptr<ui::Backend>(b));
         return true;
     }
-    void* lib = nullptr;
     std::string err;
-    for (const std::filesystem::path& p : {library_dir / "libyeb_ui_qt.so", std::filesystem::path("libyeb_ui_qt.so")}) {
-        if ((lib = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
-        if (err.empty()) err = dlerror();
-    }
+    void* lib = load_backend(library_dir, "libyeb_ui_qt.so", err);
     using Create = ui::Backend* (*)(char*, unsigned long);
     auto create = lib ? reinterpret_cast<Create>(dlsym(lib, "yeb_ui_qt_create")) : nullptr;
     if (create == nullptr) {
