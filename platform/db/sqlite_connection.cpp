@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/db/connection.hpp"
@@ -127,6 +128,7 @@ public:
     explicit SqliteConnection(sqlite3* db) : db_(db), id_(g_next_id++) {}
     ~SqliteConnection() override {
         stmts_.clear();
+        for (sqlite3_stmt* s : control_) sqlite3_finalize(s);
         sqlite3_close_v2(db_);
     }
     Engine engine() const override { return Engine::sqlite; }
@@ -151,6 +153,7 @@ public:
     }
 
     bool exec_script(std::string_view sql) override {
+        if (!begin_now()) return false;
         std::string s(sql);
         char* msg = nullptr;
         int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &msg);
@@ -161,10 +164,24 @@ public:
         return true;
     }
 
+    // The write lock is taken with the transaction's first statement, as on PostgreSQL:
+    // what the caller does between the start and its first statement then keeps no other
+    // connection waiting.
     bool begin() override {
         ++generation_;
-        if (!simple("BEGIN IMMEDIATE")) return false;
+        if (in_transaction()) {
+            error_ = {"25001", "a transaction is already in progress"};
+            return false;
+        }
+        begin_pending_ = true;
+        error_ = {};
         return true;
+    }
+    // Sends a deferred BEGIN IMMEDIATE; false (the transaction is then gone) when it fails.
+    bool begin_now() {
+        if (!begin_pending_) return true;
+        begin_pending_ = false;
+        return control(kBegin);
     }
     bool commit() override {
         ++generation_;
@@ -172,20 +189,22 @@ public:
             error_ = {std::string(kDeadlock), "the transaction has already ended"};
             return false;
         }
-        if (simple("COMMIT")) return true;
-        if (in_transaction()) simple("ROLLBACK");
+        if (std::exchange(begin_pending_, false)) return error_ = {}, true;
+        if (control(kCommit)) return true;
+        if (in_transaction()) control(kRollback);
         return false;
     }
     void rollback() override {
         ++generation_;
         for (auto& [k, s] : stmts_) s->reset();
+        if (std::exchange(begin_pending_, false)) return;
         if (in_transaction()) {
             DriverError keep = error_;
-            simple("ROLLBACK");
+            control(kRollback);
             error_ = keep;
         }
     }
-    bool in_transaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+    bool in_transaction() const override { return begin_pending_ || sqlite3_get_autocommit(db_) == 0; }
     bool alive() const override { return true; }
     bool target_moved() override {
         int moved = 0;
@@ -225,6 +244,20 @@ public:
         error_ = {};
         return true;
     }
+    // BEGIN IMMEDIATE, COMMIT and ROLLBACK, prepared once: a COMMIT parsed anew each time
+    // would be parsed while the write lock is held.
+    enum Control { kBegin, kCommit, kRollback };
+    bool control(Control which) {
+        static constexpr const char* kText[] = {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+        sqlite3_stmt*& s = control_[which];
+        if (s == nullptr && sqlite3_prepare_v3(db_, kText[which], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            return fail(sqlite3_errcode(db_));
+        const int rc = sqlite3_step(s);
+        const int reset = sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return fail(reset != SQLITE_OK ? reset : rc);
+        error_ = {};
+        return true;
+    }
     // Only the thread holding the connection writes the count (the others only read it),
     // so a plain store does, without the locked add of ++ on every write.
     void wrote() { generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
@@ -260,6 +293,8 @@ public:
 private:
     sqlite3* db_;
     std::int64_t id_;
+    bool begin_pending_ = false;
+    sqlite3_stmt* control_[3] = {nullptr, nullptr, nullptr};
     StatementCache<SqliteStatement> stmts_;
 };
 
@@ -293,6 +328,7 @@ bool SqliteStatement::execute(std::span<const Param> params) {
         }
         if (rc != SQLITE_OK) return c_.fail(rc);
     }
+    if (!c_.begin_now()) return false;
     stepped_ = true;
     int rc = sqlite3_step(s_);
     if (!read_only_) c_.wrote();

@@ -171,6 +171,25 @@ TEST_P(DbTest, NestedCommitClosesALevelAndRollbackUndoesAll) {
     EXPECT_FALSE(tm.active());
     EXPECT_NE(db::GETSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n), 0);
     EXPECT_EQ(n, 1);
+
+    // A transaction takes the database with its first statement: until then another
+    // connection writes freely, and one that never ran a statement ends either way.
+    ASSERT_TRUE(tm.start("empty"));
+    EXPECT_TRUE(tm.active());
+    std::thread other([&] {
+        ASSERT_TRUE(db::open_thread(source_));
+        EXPECT_EQ(db::EXECSQL("INSERT INTO YEB.TestT (T_Id, T_Nazwa, T_Wartosc) VALUES (2, 'y', 0)"), 0)
+            << db::FILEERROR();
+        db::close_thread();
+    });
+    other.join();
+    EXPECT_TRUE(tm.active());
+    EXPECT_TRUE(tm.commit());
+    ASSERT_TRUE(tm.start("empty"));
+    tm.rollback();
+    EXPECT_FALSE(tm.active());
+    EXPECT_NE(db::GETSQL_LONG("SELECT COUNT(*) FROM YEB.TestT", n), 0);
+    EXPECT_EQ(n, 2);
 }
 
 TEST_P(DbTest, DeadlockEndsTheTransactionAndTheManagerKnows) {
