@@ -102,7 +102,8 @@ public:
     // Runs several statements of fixed text (DDL), no parameters, no transaction care.
     virtual bool exec_script(std::string_view sql) = 0;
 
-    // Write transactions (SQLite: BEGIN IMMEDIATE).
+    // Write transactions. BEGIN goes with the transaction's first statement (SQLite: BEGIN
+    // IMMEDIATE, so the write lock is taken there and held to the end).
     virtual bool begin() = 0;
     virtual bool commit() = 0;
     virtual void rollback() = 0;
