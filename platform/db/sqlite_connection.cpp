@@ -191,7 +191,12 @@ public:
         }
         if (std::exchange(begin_pending_, false)) return error_ = {}, true;
         if (control(kCommit)) return true;
-        if (in_transaction()) control(kRollback);
+        if (in_transaction()) {
+            // The COMMIT's own error is the one to tell, not the ROLLBACK's success.
+            const DriverError keep = error_;
+            control(kRollback);
+            error_ = keep;
+        }
         return false;
     }
     void rollback() override {

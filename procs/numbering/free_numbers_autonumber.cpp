@@ -63,7 +63,8 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
     const bool in_callers = tm.active();
     if (!tm.start("WOL::Autonumeruj")) return 6;
 
-    const auto lock_failed = [&] {
+    // A database failure that ends the numbering: the caller finds it in the saved errors.
+    const auto failed = [&] {
         t_saved = {db::ERRORCODE(), db::FERROR(), db::FILEERRORCODE(), db::FILEERROR()};
         msg::GLOBALERRORS().SETERRORS();
         tm.rollback();
@@ -77,11 +78,13 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
         h->save_copy();
         const Args a = proposal_args(k, *h);
         const Zakres z = wyznacz_zakres(a.typ, a.seria, a.data, a.magazyn);
-        if (!lock_scopes({&z})) return lock_failed();
+        if (!lock_scopes({&z})) return failed();
         if (std::exchange(in_database, false)) {
             bool committed = false;
             const InDatabase r = add_numbered(a.typ, a.seria, a.data, a.magazyn, *h, committed);
             if (r == InDatabase::written) {
+                // A header whose commit failed is not there, whatever its insert said.
+                if (!committed) return failed();
                 t_saved = {};
                 return 0;
             }
@@ -92,7 +95,7 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
                 if (committed || (!tm.active() && !in_callers)) {
                     if (!tm.start("WOL::Autonumeruj")) return 6;
                 }
-                if (!lock_scopes({&z})) return lock_failed();
+                if (!lock_scopes({&z})) return failed();
             }
         }
         const LONG n = ProponujNumer(a.typ, a.seria, a.data, a.mag_firma, a.magazyn);
@@ -106,6 +109,7 @@ LONG Autonumeruj(SHORT typ, std::optional<SHORT> tryb) {
             // trip sooner, which is what numbers in one scope wait for.
             bool committed = false;
             if (tm.write_and_commit([&] { return h->write(add); }, committed)) {
+                if (!committed) return failed();
                 h->restore_copy(true);
                 t_saved = {};
                 step = Step::written;

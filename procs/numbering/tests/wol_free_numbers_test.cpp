@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "platform/msg/error_manager.hpp"
 #include "procs/numbering/tests/wol_fixture.hpp"
 
 namespace yeb::numbering::testing {
@@ -308,6 +309,37 @@ TEST_P(Wol, AutonumberInTheDatabaseGivesWhatTheProposalGives) {
     ASSERT_FALSE(in_database.empty());
     EXPECT_EQ(in_database.front(), "0 3 opis id active 0");
     EXPECT_EQ(in_database.back(), "10 headers, highest 10");
+}
+
+// A commit the database refuses leaves no header, and the numbering says so (-1 with the
+// database's error saved) instead of reporting it written, whichever way it was numbered.
+TEST_P(Wol, AutonumberTellsACommitThatFails) {
+    const std::string refuse =
+        pg() ? "CREATE OR REPLACE FUNCTION yeb.odmowa() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$ BEGIN RAISE EXCEPTION 'odmowa przy zatwierdzeniu'; END $$;"
+               "CREATE CONSTRAINT TRIGGER odmowa AFTER INSERT ON yeb.TraNag DEFERRABLE INITIALLY DEFERRED "
+               "FOR EACH ROW EXECUTE FUNCTION yeb.odmowa();"
+             : "CREATE TABLE YEB.Rodzic (R_Id INTEGER PRIMARY KEY);"
+               "CREATE TABLE YEB.Dziecko (D_R INTEGER REFERENCES Rodzic(R_Id) DEFERRABLE INITIALLY DEFERRED);"
+               "CREATE TRIGGER YEB.odmowa AFTER INSERT ON TraNag BEGIN INSERT INTO Dziecko VALUES (1); END;"
+               "PRAGMA foreign_keys = ON;";
+    add_tranag(1, 1);
+    ASSERT_TRUE(db::thread_connection()->exec_script(refuse)) << db::thread_connection()->last_error().message;
+    for (bool plain : {true, false}) {
+        static_cast<HeaderOf<TraNagRec>&>(tranag()).plain = plain;
+        trade_header(5);
+        EXPECT_EQ(W::Autonumeruj(1, std::nullopt), -1) << plain;
+        EXPECT_FALSE(db::transactions().active());
+        // the error manager keeps the database's error for the caller's next message
+        msg::GLOBALERRORS().SET(1002);
+        const auto pending = msg::GLOBALERRORS().pending();
+        ASSERT_TRUE(pending);
+        const std::string& why = pending->state.file_error;
+        EXPECT_TRUE(why.find(pg() ? "odmowa przy zatwierdzeniu" : "FOREIGN KEY") != std::string::npos) << why;
+        msg::GLOBALERRORS().clear_pending();
+        EXPECT_EQ(sql_int("SELECT COUNT(*) FROM YEB.TraNag"), 1) << plain;
+    }
+    static_cast<HeaderOf<TraNagRec>&>(tranag()).plain = true;
 }
 
 TEST_P(Wol, AutonumberPerWarehouse) {
