@@ -70,7 +70,12 @@ std::size_t char_count(std::string_view s) {
 }
 
 std::size_t byte_offset(std::string_view s, std::size_t n) {
+    // Every character takes a byte at least: n of them reach past a text of n bytes, and an
+    // ASCII run needs no decoding.
+    if (n >= s.size()) return s.size();
     std::size_t pos = 0;
+    while (pos < n && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+    n -= pos;
     while (n > 0 && pos < s.size()) {
         next_char(s, pos);
         --n;

@@ -24,6 +24,10 @@ TEST(Utf8, CountsAndOffsetsInCharacters) {
     EXPECT_EQ(char_count("zażółć"), 6u);
     EXPECT_EQ(byte_offset("zażółć", 3), 4u);  // "zaż" takes 4 bytes
     EXPECT_EQ(byte_offset("ab", 9), 2u);
+    struct Case { const char* text; std::size_t n, bytes; };
+    for (const Case& c : {Case{"", 0, 0}, Case{"abc", 0, 0}, Case{"ab", 2, 2}, Case{"abcżx", 4, 5},
+                          Case{"żółw", 2, 4}, Case{"ab\xC5\x81" "cd", 3, 4}, Case{"a\x80" "bc", 2, 2}})
+        EXPECT_EQ(byte_offset(c.text, c.n), c.bytes) << c.text << " " << c.n;
     // A stray continuation byte and a cut sequence each count as one replacement.
     std::string bad = "a\x80" "b\xC5";
     std::size_t pos = 0;
