@@ -246,6 +246,11 @@ TEST_P(DbTest, ServerErrorKeepsItsMessage) {
     EXPECT_NE(db::EXECSQL_LONG("SELECT YEB.TestRaise(?)", v, {"Aktualna sesja nie jest aktywna."}), 0);
     EXPECT_EQ(db::FILEERRORCODE(), "50000");
     EXPECT_EQ(db::FILEERROR(), "Aktualna sesja nie jest aktywna.");
+    // in any case and among other uses of the schema's name, which stay as written
+    EXPECT_NE(db::EXECSQL_LONG("SELECT yeb.testraise(T_Nazwa) FROM YEB.TestT UNION ALL SELECT yeb.TestRaise('x')", v),
+              0);
+    EXPECT_EQ(db::FILEERRORCODE(), "50000");
+    EXPECT_EQ(db::FILEERROR(), "x");
 }
 
 TEST_P(DbTest, IdentityServerTimeAndConnectionId) {
