@@ -1,5 +1,6 @@
 #include "procs/startup/global_queues.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -21,6 +22,11 @@ rt::CriticalSection g_documents, g_dictionaries, g_dimensions;
 // Loader threads started and not yet joined.
 std::mutex g_mu;
 std::vector<LONG> g_loaders;
+
+// Set when the system close begins. A loader thread that has not entered its section by
+// then loads nothing: the close frees that group anyway, so the load would only keep the
+// close waiting (a close right after the start often comes before a fresh thread runs).
+std::atomic<bool> g_closing{false};
 
 void load_all(const std::vector<ext::GlobalQueue*>& queues) {
     for (auto* q : queues) q->ZALADUJZBAZY();
@@ -48,34 +54,44 @@ void join_loaders_at_exit() {
     (void)registered;
 }
 
-}  // namespace
-
-void ZaladujKolejkiDokumentow() {
+void load_documents(bool on_loader_thread) {
+    if (on_loader_thread && g_closing) return;
     WYWOLAJAPPROLE();
     rt::CriticalSectionGuard g(g_documents);
+    if (on_loader_thread && g_closing) return;
     load_all(ext::document_queues());
 }
 
-void ZaladujKolejkiSlownikowe() {
+void load_dictionaries(bool on_loader_thread) {
+    if (on_loader_thread && g_closing) return;
     WYWOLAJAPPROLE();
     rt::CriticalSectionGuard g(g_dictionaries);
+    if (on_loader_thread && g_closing) return;
     load_all(ext::dictionary_queues());
 }
 
-void URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW() {
+void load_dimensions(bool on_loader_thread) {
+    if (on_loader_thread && g_closing) return;
     rt::CriticalSectionGuard g(g_dimensions);
+    if (on_loader_thread && g_closing) return;
     const LONG rc = ext::call_dimensions_loader();
     if (rc != 0)
         msg::YEBERR(1020, std::to_string(rc), ext::kDimensionsProcedure, ext::kDimensionsLibrary);
 }
 
+}  // namespace
+
+void ZaladujKolejkiDokumentow() { load_documents(false); }
+void ZaladujKolejkiSlownikowe() { load_dictionaries(false); }
+void URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW() { load_dimensions(false); }
+
 void start_global_queue_loaders() {
     join_loaders_at_exit();
     // A loader still running from an earlier session start ends first: one run per group.
     join_loaders();
-    for (auto* fn : {&ZaladujKolejkiDokumentow, &ZaladujKolejkiSlownikowe,
-                     &URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW}) {
-        LONG t = rt::start(fn);
+    g_closing = false;
+    for (auto* fn : {&load_documents, &load_dictionaries, &load_dimensions}) {
+        LONG t = rt::start([fn] { fn(true); });
         if (t != 0) {
             std::lock_guard l(g_mu);
             g_loaders.push_back(t);
@@ -83,7 +99,10 @@ void start_global_queue_loaders() {
     }
 }
 
+void stop_pending_loads() { g_closing = true; }
+
 void ZwolnijKolejkiGlobalne() {
+    stop_pending_loads();
     {
         rt::CriticalSectionGuard g(g_dictionaries);
         for (auto* q : ext::dictionary_queues()) q->free();

@@ -16,6 +16,8 @@ void URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW();
 
 // Starts the three loaders: documents, dictionaries, allowed dimensions.
 void start_global_queue_loaders();
+// The close has begun: a loader that has not yet entered its section skips its load.
+void stop_pending_loads();
 // Frees every queue; waits for running loaders first.
 void ZwolnijKolejkiGlobalne();
 

@@ -16,6 +16,7 @@ namespace yeb::startup {
 void ZAMKNIECIE_SYSTEMU() {
     // The terminal has no busy cursor to show, and the common library keeps no usage
     // statistics here: the close begins with the day of the close.
+    stop_pending_loads();
     const LONG today = time::TODAY();
     const std::string last = config::Pobierz_Zmienna_Konfig(
         std::string(), -105, 0, "0", "Data ostatniego zamknięcia aplikacji");

@@ -438,6 +438,50 @@ TEST_P(SessionRow, CloseWaitsForARunningLoaderAndFreesEverything) {
     defs->set_loader(nullptr);
 }
 
+// A loader thread still short of its section when the close begins loads nothing: the
+// close would free it at once. A direct call holds the dictionary section meanwhile, so
+// the session's dictionary loader can only come to it after the close has begun.
+TEST_P(SessionRow, LoaderThatComesAfterTheCloseBeganLoadsNothing) {
+    outside("UPDATE YEB.Konfig SET Kon_Wartosc = '1' WHERE Kon_Numer = -143");
+    ext::GlobalQueue* cars = ext::global_queue("OG_SPR_QMARKISAMOCHODOW");
+    ASSERT_TRUE(cars);
+    std::mutex mu;
+    std::condition_variable cv;
+    bool entered = false, release = false;
+    cars->set_loader([&](std::vector<std::string>& rows) {
+        std::unique_lock l(mu);
+        if (!entered) {
+            entered = true;
+            cv.notify_all();
+            cv.wait(l, [&] { return release; });
+        }
+        rows = {"Fiat"};
+    });
+    const int loads = cars->loads();
+    std::thread direct([] { st::ZaladujKolejkiSlownikowe(); });
+    {
+        std::unique_lock l(mu);
+        cv.wait(l, [&] { return entered; });
+    }
+    ASSERT_EQ(st::INICJUJSESJE(0), 0);
+    st::stop_pending_loads();
+    {
+        std::lock_guard l(mu);
+        release = true;
+    }
+    cv.notify_all();
+    direct.join();
+    st::ZAMKNIECIE_SYSTEMU();
+    EXPECT_EQ(cars->loads(), loads + 1);  // the direct call's only
+    EXPECT_FALSE(cars->loaded());
+    // The close binds the loader threads only: a module's own call after it still loads.
+    st::ZaladujKolejkiSlownikowe();
+    EXPECT_EQ(cars->loads(), loads + 2);
+    EXPECT_TRUE(cars->loaded());
+    cars->free();
+    cars->set_loader(nullptr);
+}
+
 TEST_P(SessionRow, NoLoadersWhenSwitchedOffAndTheCloseStillFrees) {
     ext::GlobalQueue* colours = ext::global_queue("OQZKOLORY");
     const int loads = colours->loads(), frees = colours->frees();
