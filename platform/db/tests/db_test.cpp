@@ -60,7 +60,11 @@ protected:
         db::DriverError e;
         ASSERT_TRUE(db::upgrade_schema(*db::thread_connection(), defs, nullptr, &e)) << e.message;
     }
-    void TearDown() override { scratch_.drop(); }
+    // The thread's tables and their use counters outlive a test: each test begins with none.
+    void TearDown() override {
+        db::close_thread_tables();
+        scratch_.drop();
+    }
     db::Table<Rec>& open_table() {
         auto& t = db::thread_table<Rec>();
         EXPECT_EQ(db::QZCHECKOPEN("", t, &db::use_counter<Rec>()), 0);
