@@ -97,11 +97,7 @@ std::string document_text(SHORT kind, LONG number) {
     const shared::TGID source{t->rec.Rez_ZrdTyp, t->rec.Rez_ZrdFirma, t->rec.Rez_ZrdNumer, t->rec.Rez_ZrdLp};
     t->restore_state(saved);
     if (!found) return {};
-    DocumentNumberFormatter f;
-    {
-        std::lock_guard l(formatter().mu);
-        f = formatter().f;
-    }
+    const DocumentNumberFormatter f = document_number_formatter();
     std::string text;
     const LONG rc = f ? f(source, text) : 2;
     if (rc == 0) return text::cut(text, 30);
@@ -114,6 +110,11 @@ std::string document_text(SHORT kind, LONG number) {
 void set_document_number_formatter(DocumentNumberFormatter f) {
     std::lock_guard l(formatter().mu);
     formatter().f = std::move(f);
+}
+
+DocumentNumberFormatter document_number_formatter() {
+    std::lock_guard l(formatter().mu);
+    return formatter().f;
 }
 
 void DokTwrStanyRez(const std::string& towar, const std::string& opis, LONG data, LONG frsId, LONG frsIdW,

@@ -16,6 +16,7 @@ namespace yeb::docdefs {
 // library loads (numbering_hooks.cpp); without a formatter every kind answers 2.
 using DocumentNumberFormatter = std::function<LONG(const shared::TGID&, std::string& text)>;
 void set_document_number_formatter(DocumentNumberFormatter f);
+DocumentNumberFormatter document_number_formatter();
 
 // The window (frame "DokTwrStanyRez"); `data` 0 is today.
 void DokTwrStanyRez(const std::string& towar, const std::string& opis, LONG data, LONG frsId, LONG frsIdW,

@@ -30,6 +30,7 @@ std::string trimmed(const std::string& s) {
 class Windows : public DefinitionsDb {
 protected:
     void SetUp() override {
+        installed_formatter_ = document_number_formatter();
         DefinitionsDb::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         shared::Grupa_konfiguracji::update([](auto& g) { g.FirmaId = 1; });
@@ -49,7 +50,8 @@ protected:
             "(2576, 1, 504, 2576, 1, 504, 2, 10, 3, " + units("8") + ", " + units("8") + ");");
     }
     void TearDown() override {
-        set_document_number_formatter(nullptr);
+        // The library's own formatter: a later test of this process finds it as a fresh one does.
+        set_document_number_formatter(installed_formatter_);
         ui::set_backend(nullptr);
         rt::QZAPIACTIVE = 1;
         DefinitionsDb::TearDown();
@@ -58,6 +60,7 @@ protected:
     std::string units(const std::string& whole) const { return pg() ? whole : whole + "0000"; }
 
     std::shared_ptr<ui::HeadlessBackend> hl;
+    DocumentNumberFormatter installed_formatter_;
 };
 
 TEST_P(Windows, StockAndReservationsOfAnItem) {
