@@ -55,10 +55,12 @@ SsoEnds& sso_ends() {
 
 // ---- the liveness lock ------------------------------------------------------------
 
-// The lock of this process's own session.
+// The lock of this process's own session, and the database the session is in: the same
+// id in another database is someone else's session.
 struct OwnLock {
     std::mutex mu;
     LONG id = 0;
+    std::string source;
     db::SessionLock lock;
 };
 OwnLock& own() {
@@ -69,6 +71,7 @@ OwnLock& own() {
 void release_locked(OwnLock& o) {
     o.lock.unlock();
     o.id = 0;
+    o.source.clear();
 }
 
 void release_own_lock() {
@@ -82,8 +85,12 @@ db::LockTake take_own_lock(LONG id) {
     auto& o = own();
     std::lock_guard l(o.mu);
     release_locked(o);
-    const db::LockTake take = o.lock.try_lock(db::main_source(), id);
-    if (take == db::LockTake::taken) o.id = id;
+    std::string source = db::main_source();
+    const db::LockTake take = o.lock.try_lock(source, id);
+    if (take == db::LockTake::taken) {
+        o.id = id;
+        o.source = std::move(source);
+    }
     return take;
 }
 
@@ -302,12 +309,13 @@ void USTAWFLAGESS(LONG flag) { g_silenced = flag; }
 LONG silencing_flag() { return g_silenced.load(); }
 
 LONG session_alive(LONG id) {
+    const std::string source = db::main_source();
     {
         auto& o = own();
         std::lock_guard l(o.mu);
-        if (o.id != 0 && o.id == id) return 1;
+        if (o.id != 0 && o.id == id && o.source == source) return 1;
     }
-    switch (db::probe_session_lock(db::main_source(), id)) {
+    switch (db::probe_session_lock(source, id)) {
         case db::LockState::held: return 1;
         case db::LockState::free: return 0;
         case db::LockState::unknown: break;

@@ -335,6 +335,23 @@ TEST_P(SessionRow, UnknownSessionsAskWhatToDo) {
     }
 }
 
+// A session left running in one company's file does not make the same id alive in another
+// company's: the id is this process's own only in the database its session started in.
+TEST_P(SessionRow, OwnSessionCountsOnlyInItsOwnDatabase) {
+    if (GetParam() != db::Engine::sqlite) GTEST_SKIP() << "a second company file is the simple case";
+    ASSERT_EQ(st::INICJUJSESJE(0), 0);
+    const LONG id = session_id();
+    EXPECT_EQ(st::session_alive(id), 1);
+    db::close_main();
+    const std::string other = path_ + "-inna.yeb";
+    fs::copy_file(path_, other);
+    ASSERT_TRUE(db::open_main("sqlite:" + other));
+    EXPECT_EQ(st::session_alive(id), -1);  // no lock file beside that one: not known
+    db::close_main();
+    ASSERT_TRUE(db::open_main(source_));
+    EXPECT_EQ(st::session_alive(id), 1);
+}
+
 TEST_P(SessionRow, SessionActiveContract) {
     ASSERT_EQ(st::INICJUJSESJE(0), 0);
     const LONG id = session_id();
