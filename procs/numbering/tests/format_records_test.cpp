@@ -23,32 +23,38 @@ R& buf() {
     return db::thread_table<R>().rec;
 }
 
+// The thread's buffer emptied: the buffers outlive a test, and a formatter reads every field.
+template <class R>
+R& fresh() {
+    return buf<R>() = {};
+}
+
 bool g_hr = false;
 bool hr() { return g_hr; }
 
 TEST(RecordFormatters, ReadTheThreadsBuffers) {
-    auto& upo = buf<dict::UpoNagRec>();
+    auto& upo = fresh<dict::UpoNagRec>();
     upo.UPN_GIDTyp = 2832, upo.UPN_Rok = 2024, upo.UPN_Seria = "A", upo.UPN_Numer = 15;
     EXPECT_EQ(FORMATUJNUMERUPOMNIENIA(), "NO-24/A/15");
     set_hr_company_test(&hr);
     g_hr = true;
     EXPECT_EQ(FORMATUJNUMERUPOMNIENIA(), "NO-15/2024/A");
-    auto& rkb = buf<dict::RaportyRec>();
+    auto& rkb = fresh<dict::RaportyRec>();
     rkb.KRP_Rok = 2024, rkb.KRP_Symbol = "KAS", rkb.KRP_Numer = 4;
     EXPECT_EQ(FORMATUJNUMERRKB(), "RKB-2024/KAS/4");
     g_hr = false;
     EXPECT_EQ(FORMATUJNUMERRKB(), "RKB-24/KAS/4");
     set_hr_company_test(nullptr);
 
-    auto& prg = buf<dict::ProlongNagRec>();
+    auto& prg = fresh<dict::ProlongNagRec>();
     prg.PRN_GIDTyp = 7943, prg.PRN_Rok = 2024, prg.PRN_Seria = "", prg.PRN_Numer = 3;
-    buf<dict::TraPlatRec>().TRP_Kf = 1;
+    fresh<dict::TraPlatRec>().TRP_Kf = 1;
     EXPECT_EQ(FORMATUJNUMERPROLONGATY(), "PRK-24/3");
     EXPECT_EQ(FORMATUJNUMERPROLONGATYDLAPLATNOSCI(), "KF PRK-24/3");
     buf<dict::TraPlatRec>().TRP_Kf = 0;
     EXPECT_EQ(FORMATUJNUMERPROLONGATYDLAPLATNOSCI(), "PRK-24/3");
 
-    auto& pap = buf<dict::PrzelewyNagRec>();
+    auto& pap = fresh<dict::PrzelewyNagRec>();
     pap.PRZ_Seria = "A", pap.PRZ_Rok = 2024, pap.PRZ_Miesiac = 5, pap.PRZ_Numer = 15;
     thread_queue_doc().clear();
     EXPECT_EQ(FORMATUJNUMERPACZKIPRZELEWU(), "PAP-24/A/05/15");
@@ -58,31 +64,31 @@ TEST(RecordFormatters, ReadTheThreadsBuffers) {
     EXPECT_EQ(FORMATUJNUMERPACZKIPRZELEWU(), "PPR-24/05/15");
     thread_queue_doc().clear();
 
-    auto& pre = buf<dict::PreliminarzRec>();
+    auto& pre = fresh<dict::PreliminarzRec>();
     pre.PRE_GIDTyp = 7690, pre.PRE_Rok = 2024, pre.PRE_Numer = 15;
     EXPECT_EQ(FORMATUJNUMERPRELIMINARZA(), "PRW-2024//15");
-    auto& zl = buf<dict::ZlecWewNagRec>();
+    auto& zl = fresh<dict::ZlecWewNagRec>();
     zl.ZWN_Numer = 5, zl.ZWN_Rok = 2024;
     EXPECT_EQ(FORMATUJNUMERZLECENIAWEWNETRZNEGO(), "ZL 5/2024");
-    auto& bo = buf<dict::BilansOtwarciaNagRec>();
+    auto& bo = fresh<dict::BilansOtwarciaNagRec>();
     bo.BON_Rodzaj = 2, bo.BON_Rok = 2024, bo.BON_Numer = 8;
     EXPECT_EQ(FORMATUJNUMERBO(), "BOK/24/8");
-    auto& srt = buf<dict::SrtHistNagRec>();
+    auto& srt = fresh<dict::SrtHistNagRec>();
     srt.SHN_GIDTyp = 2048, srt.SHN_Sufiks = "", srt.SHN_Data = time::day_number(2024, 2, 2), srt.SHN_Nr = 12;
     EXPECT_EQ(FORMATUJNUMERDOKUMENTUSRT(), "OT 00012/2024/");
 
-    auto& dz = buf<dict::DziennikRec>();
+    auto& dz = fresh<dict::DziennikRec>();
     dz.DZI_Symbol = "PK", dz.DZI_Rok = 2024, dz.DZI_Miesiac = 5, dz.DZI_Numer = 15, dz.DZI_Etykieta = "B1";
-    buf<dict::DziennikElemRec>().DZE_Lp = 3;
+    fresh<dict::DziennikElemRec>().DZE_Lp = 3;
     EXPECT_EQ(FORMATUJNUMER(), "(B1)PK/24/05/15/3");
 
     shared::Grupa_konfiguracji::update([](auto& g) { g.SchematNumeracji = "1/4/5"; });
-    auto& dlg = buf<dict::DelegacjeRec>();
+    auto& dlg = fresh<dict::DelegacjeRec>();
     dlg.DLG_Rok = 2024, dlg.DLG_Miesiac = 5, dlg.DLG_Seria = "A", dlg.DLG_Numer = 3;
     EXPECT_EQ(FORMATUJNUMERDELEGACJI(), "DLG-3/2024/A");
     dlg.DLG_Numer = 0;
     EXPECT_EQ(FORMATUJNUMERDELEGACJI(), "");
-    auto& wni = buf<dict::WnioskiRec>();
+    auto& wni = fresh<dict::WnioskiRec>();
     wni.WNI_Rok = 2024, wni.WNI_Numer = 4;
     thread_queue_doc() = {{"WN", 2983, "Wniosek"}};
     EXPECT_EQ(FORMATUJNUMERWNIOSKU(), "WN-4/2024");
@@ -138,7 +144,7 @@ TEST_P(RecordFormattersDb, UserDefinedDeclarationsReadTheirDefinition) {
     dict::DefPodNagRec d;
     d.DPN_Id = 4, d.DPN_Symbol = "Z-05";
     add(d);
-    auto& p = buf<dict::PodNagRec>();
+    auto& p = fresh<dict::PodNagRec>();
     p = {};
     p.PDN_GIDTyp = 7691, p.PDN_Typ = 606, p.PDN_Rok = 2024, p.PDN_Miesiac = 5, p.PDN_NumerDef = 3, p.PDN_DefId = 4;
     EXPECT_EQ(FORMATUJNUMERDOKUMENTUDEKL(), "Z-05M/05/2024/3");
@@ -177,16 +183,16 @@ TEST_P(RecordFormattersDb, OpeningBalanceElements) {
 }
 
 TEST_P(RecordFormattersDb, FramedRegisterForms) {
-    auto& k = buf<dict::KompNagRec>();
+    auto& k = fresh<dict::KompNagRec>();
     k.KMN_Rok = 2024, k.KMN_Seria = "", k.KMN_Numer = 3;
     EXPECT_EQ(FORMATUJNUMERKMN(), "KMP-2024/3");
-    auto& m = buf<dict::MemNagRec>();
+    auto& m = fresh<dict::MemNagRec>();
     m.MEN_GIDTyp = 4144, m.MEN_Okres = 202405, m.MEN_Numer = 7;
     EXPECT_EQ(FORMATUJNUMERDOKUMENTUMEM(), "NM-2024/05/7");
     m.MEN_GIDTyp = 4146;
     shared::Grupa_konfiguracji::update([](auto& g) { g.FirmaId = kMemorialCustomerCompany; });
     EXPECT_EQ(FORMATUJNUMERDOKUMENTUMEM(), "NUK-2024/05/7");
-    auto& p = buf<dict::PikNagRec>();
+    auto& p = fresh<dict::PikNagRec>();
     p.PIK_GIDTyp = 2976, p.PIK_Rok = 2024, p.PIK_Miesiac = 5, p.PIK_Numer = 11;
     EXPECT_EQ(FORMATUJNUMERDOKUMENTUPIK(), "LP-11 5/2024");
     frame::refuse("FormatujNumerDokumentuPIK", true);
