@@ -54,26 +54,31 @@ void join_loaders_at_exit() {
     (void)registered;
 }
 
-void load_documents(bool on_loader_thread) {
-    if (on_loader_thread && g_closing) return;
-    WYWOLAJAPPROLE();
-    rt::CriticalSectionGuard g(g_documents);
-    if (on_loader_thread && g_closing) return;
-    load_all(ext::document_queues());
+// A load on a loader thread is of no use once the close has begun.
+bool closing_for(bool on_loader_thread) {
+    return on_loader_thread && g_closing;
 }
 
-void load_dictionaries(bool on_loader_thread) {
-    if (on_loader_thread && g_closing) return;
+void load_group(rt::CriticalSection& section, const std::vector<ext::GlobalQueue*>& queues,
+                bool on_loader_thread) {
+    if (closing_for(on_loader_thread)) return;
     WYWOLAJAPPROLE();
-    rt::CriticalSectionGuard g(g_dictionaries);
-    if (on_loader_thread && g_closing) return;
-    load_all(ext::dictionary_queues());
+    rt::CriticalSectionGuard g(section);
+    if (closing_for(on_loader_thread)) return;
+    load_all(queues);
+}
+
+void load_documents(bool on_loader_thread) {
+    load_group(g_documents, ext::document_queues(), on_loader_thread);
+}
+void load_dictionaries(bool on_loader_thread) {
+    load_group(g_dictionaries, ext::dictionary_queues(), on_loader_thread);
 }
 
 void load_dimensions(bool on_loader_thread) {
-    if (on_loader_thread && g_closing) return;
+    if (closing_for(on_loader_thread)) return;
     rt::CriticalSectionGuard g(g_dimensions);
-    if (on_loader_thread && g_closing) return;
+    if (closing_for(on_loader_thread)) return;
     const LONG rc = ext::call_dimensions_loader();
     if (rc != 0)
         msg::YEBERR(1020, std::to_string(rc), ext::kDimensionsProcedure, ext::kDimensionsLibrary);
@@ -81,9 +86,15 @@ void load_dimensions(bool on_loader_thread) {
 
 }  // namespace
 
-void ZaladujKolejkiDokumentow() { load_documents(false); }
-void ZaladujKolejkiSlownikowe() { load_dictionaries(false); }
-void URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW() { load_dimensions(false); }
+void ZaladujKolejkiDokumentow() {
+    load_documents(false);
+}
+void ZaladujKolejkiSlownikowe() {
+    load_dictionaries(false);
+}
+void URUCHOMWCZYTANIEDOZWOLONYCHWYMIAROW() {
+    load_dimensions(false);
+}
 
 void start_global_queue_loaders() {
     join_loaders_at_exit();
@@ -99,17 +110,16 @@ void start_global_queue_loaders() {
     }
 }
 
-void stop_pending_loads() { g_closing = true; }
+void stop_pending_loads() {
+    g_closing = true;
+}
 
 void ZwolnijKolejkiGlobalne() {
-    stop_pending_loads();
     {
         rt::CriticalSectionGuard g(g_dictionaries);
         for (auto* q : ext::dictionary_queues()) q->free();
     }
-    {
-        rt::CriticalSectionGuard g(g_dimensions);
-    }
+    { rt::CriticalSectionGuard g(g_dimensions); }
     {
         rt::CriticalSectionGuard g(g_documents);
         for (auto* q : ext::document_queues()) q->free();
